@@ -1,0 +1,139 @@
+#include "surface_painter.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "palette.h"
+
+namespace dosdeck {
+
+namespace {
+
+constexpr ScreenRect kWholeScreen { 0, 0, kScreenWidth, kScreenHeight };
+
+template <typename Pixel>
+Pixel* pixel_at(SDL_Surface& surface, int x, int y)
+{
+    auto* row = static_cast<uint8_t*>(surface.pixels) + static_cast<ptrdiff_t>(y) * surface.pitch;
+    return reinterpret_cast<Pixel*>(row) + x;
+}
+
+// Row access skips the framebuffer's clipping, so a stray high nibble must
+// not index past the colour table.
+uint8_t color_number(uint8_t value) { return value & 0x0F; }
+
+}  // namespace
+
+void SurfacePainter::prepare(const SDL_Surface& surface)
+{
+    m_bytes_per_pixel = surface.format->BytesPerPixel;
+    if (m_bytes_per_pixel != 2 && m_bytes_per_pixel != 4)
+        throw std::runtime_error("the window's pixel format has " + std::to_string(m_bytes_per_pixel * 8)
+            + " bits per pixel; only 16 and 32 are supported");
+    for (size_t i = 0; i < m_colors.size(); ++i)
+        m_colors[i] = SDL_MapRGB(surface.format, kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b);
+    m_black = SDL_MapRGB(surface.format, 0, 0, 0);
+    m_box = Letterbox(surface.w, surface.h);
+    m_source_columns.resize(m_box.factor() == 0 ? m_box.width() : 0);
+    for (size_t x = 0; x < m_source_columns.size(); ++x)
+        m_source_columns[x] = static_cast<uint16_t>(m_box.source_x(static_cast<int>(x)));
+}
+
+void SurfacePainter::paint_all(SDL_Surface& surface, const Framebuffer& frame) const
+{
+    paint_border(surface);
+    paint_screen(surface, frame, kWholeScreen);
+}
+
+std::vector<SDL_Rect> SurfacePainter::paint_areas(SDL_Surface& surface, const Framebuffer& frame,
+    const std::vector<ScreenRect>& areas) const
+{
+    if (m_box.factor() == 0 && !areas.empty()) {
+        paint_screen(surface, frame, kWholeScreen);
+        return { surface_rect(kWholeScreen) };
+    }
+    std::vector<SDL_Rect> rects;
+    rects.reserve(areas.size());
+    for (const ScreenRect& area : areas) {
+        paint_screen(surface, frame, area);
+        rects.push_back(surface_rect(area));
+    }
+    return rects;
+}
+
+void SurfacePainter::paint_screen(SDL_Surface& surface, const Framebuffer& frame, const ScreenRect& area) const
+{
+    if (m_box.empty())
+        return;
+    if (m_bytes_per_pixel == 4)
+        paint<uint32_t>(surface, frame, area);
+    else
+        paint<uint16_t>(surface, frame, area);
+}
+
+template <typename Pixel>
+void SurfacePainter::paint(SDL_Surface& surface, const Framebuffer& frame, const ScreenRect& area) const
+{
+    if (m_box.factor() == 0)
+        paint_shrunk<Pixel>(surface, frame);
+    else
+        paint_enlarged<Pixel>(surface, frame, area);
+}
+
+// Each screen row is converted once into the surface and then copied down
+// for the other rows of its scale.
+template <typename Pixel>
+void SurfacePainter::paint_enlarged(SDL_Surface& surface, const Framebuffer& frame, const ScreenRect& area) const
+{
+    const int factor = m_box.factor();
+    const size_t row_bytes = static_cast<size_t>(area.width) * factor * sizeof(Pixel);
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        Pixel* first = pixel_at<Pixel>(surface, m_box.x() + area.x * factor, m_box.y() + y * factor);
+        const uint8_t* source = frame.row(y) + area.x;
+        Pixel* out = first;
+        for (int x = 0; x < area.width; ++x) {
+            const auto color = static_cast<Pixel>(m_colors[color_number(source[x])]);
+            for (int i = 0; i < factor; ++i)
+                *out++ = color;
+        }
+        auto* first_bytes = reinterpret_cast<uint8_t*>(first);
+        for (int i = 1; i < factor; ++i)
+            std::memcpy(first_bytes + static_cast<ptrdiff_t>(i) * surface.pitch, first, row_bytes);
+    }
+}
+
+template <typename Pixel>
+void SurfacePainter::paint_shrunk(SDL_Surface& surface, const Framebuffer& frame) const
+{
+    for (int y = 0; y < m_box.height(); ++y) {
+        Pixel* out = pixel_at<Pixel>(surface, m_box.x(), m_box.y() + y);
+        const uint8_t* source = frame.row(m_box.source_y(y));
+        for (int x = 0; x < m_box.width(); ++x)
+            out[x] = static_cast<Pixel>(m_colors[color_number(source[m_source_columns[x]])]);
+    }
+}
+
+void SurfacePainter::paint_border(SDL_Surface& surface) const
+{
+    const int right = m_box.x() + m_box.width();
+    const int bottom = m_box.y() + m_box.height();
+    const SDL_Rect border[] = {
+        { 0, 0, surface.w, m_box.y() },
+        { 0, bottom, surface.w, surface.h - bottom },
+        { 0, m_box.y(), m_box.x(), m_box.height() },
+        { right, m_box.y(), surface.w - right, m_box.height() },
+    };
+    SDL_FillRects(&surface, border, 4, m_black);
+}
+
+SDL_Rect SurfacePainter::surface_rect(const ScreenRect& area) const
+{
+    if (m_box.factor() == 0)
+        return { m_box.x(), m_box.y(), m_box.width(), m_box.height() };
+    const int factor = m_box.factor();
+    return { m_box.x() + area.x * factor, m_box.y() + area.y * factor, area.width * factor,
+        area.height * factor };
+}
+
+}  // namespace dosdeck

@@ -1,0 +1,283 @@
+#include "window_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "frame_changes.h"
+#include "surface_painter.h"
+#include "window_keys.h"
+
+namespace dosdeck {
+
+namespace {
+
+constexpr int kUnknownRefreshHz = 60;
+constexpr auto kShortestWait = std::chrono::milliseconds(1);
+
+NoDisplayError no_display(const char* reason)
+{
+    return NoDisplayError(std::string("there is no display to open a window on (") + reason
+        + "); set DOSDECK_VIDEO=headless to run without one");
+}
+
+// SDL's video for as long as a window is open.
+class VideoSubsystem {
+public:
+    VideoSubsystem()
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw no_display(SDL_GetError());
+    }
+    ~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    VideoSubsystem(const VideoSubsystem&) = delete;
+    VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+};
+
+struct WindowDeleter {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+
+// On X11 SDL would otherwise draw the window surface through OpenGL, which
+// without a GPU (llvmpipe) costs ten times the CPU of its shared-memory
+// image. Other drivers may have no surface of their own, so they keep SDL's
+// choice. An SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+void prefer_native_surface()
+{
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+int initial_factor()
+{
+    SDL_Rect usable {};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return 1;
+    return whole_factor_fitting(usable.w, usable.h);
+}
+
+SDL_Window* create_window(const std::string& title)
+{
+    const int factor = initial_factor();
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        kScreenWidth * factor, kScreenHeight * factor, SDL_WINDOW_RESIZABLE);
+    if (!window)
+        throw no_display(SDL_GetError());
+    return window;
+}
+
+}  // namespace
+
+class WindowBackend::Window {
+public:
+    explicit Window(const std::string& title)
+    {
+        prefer_native_surface();
+        m_window.reset(create_window(title));
+        // Keys are read as key presses; an input method would only hold
+        // them back to compose text.
+        SDL_StopTextInput();
+        reshape();
+        if (!m_surface)
+            throw no_display(SDL_GetError());
+    }
+
+    void show(const Framebuffer& frame)
+    {
+        std::vector<ScreenRect> areas = changed_areas(m_shown, frame);
+        if (areas.empty())
+            return;
+        m_shown = frame;
+        if (!m_surface)
+            return;
+        std::vector<SDL_Rect> rects = m_painter.paint_areas(*m_surface, m_shown, areas);
+        SDL_UpdateWindowSurfaceRects(m_window.get(), rects.data(), static_cast<int>(rects.size()));
+    }
+
+    // The surface is replaced whenever the window's size changes.
+    void reshape()
+    {
+        m_surface = SDL_GetWindowSurface(m_window.get());
+        if (!m_surface)
+            return;
+        m_painter.prepare(*m_surface);
+        m_painter.paint_all(*m_surface, m_shown);
+        SDL_UpdateWindowSurface(m_window.get());
+    }
+
+    // The surface still holds the picture; only the window lost it.
+    void refresh()
+    {
+        if (m_surface)
+            SDL_UpdateWindowSurface(m_window.get());
+    }
+
+    void toggle_fullscreen()
+    {
+        const bool fullscreen = (SDL_GetWindowFlags(m_window.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(m_window.get(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    const Letterbox& letterbox() const { return m_painter.letterbox(); }
+
+    int refresh_hz() const
+    {
+        SDL_DisplayMode mode {};
+        const int display = SDL_GetWindowDisplayIndex(m_window.get());
+        if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
+            return kUnknownRefreshHz;
+        return mode.refresh_rate;
+    }
+
+private:
+    VideoSubsystem m_video;
+    std::unique_ptr<SDL_Window, WindowDeleter> m_window;
+    SDL_Surface* m_surface = nullptr;  // the window's own
+    SurfacePainter m_painter;
+    Framebuffer m_shown;  // for repainting and for finding what changed
+};
+
+WindowBackend::WindowBackend() = default;
+
+WindowBackend::~WindowBackend() { close(); }
+
+void WindowBackend::open(std::string_view title)
+{
+    if (m_window)
+        return;
+    m_window = std::make_unique<Window>(std::string(title));
+    m_pointer.reset();
+    SDL_ShowCursor(m_pointer_shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void WindowBackend::close() { m_window.reset(); }
+
+void WindowBackend::present(const Framebuffer& frame)
+{
+    if (m_window)
+        m_window->show(frame);
+}
+
+RealClock::duration WindowBackend::refresh_interval() const
+{
+    const int hz = m_window ? m_window->refresh_hz() : kUnknownRefreshHz;
+    return std::chrono::duration_cast<RealClock::duration>(std::chrono::nanoseconds(std::chrono::seconds(1)) / hz);
+}
+
+void WindowBackend::poll(std::vector<InputEvent>& events)
+{
+    if (!m_window)
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        handle_event(event, events);
+}
+
+void WindowBackend::wait(RealClock::time_point deadline)
+{
+    if (!m_window) {
+        std::this_thread::sleep_until(deadline);
+        return;
+    }
+    const auto remaining = deadline - RealClock::now();
+    if (remaining < kShortestWait)
+        return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(remaining).count();
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max())));
+}
+
+void WindowBackend::show_system_pointer(bool shown)
+{
+    m_pointer_shown = shown;
+    if (m_window)
+        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void WindowBackend::handle_event(const SDL_Event& event, std::vector<InputEvent>& events)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        handle_key(event.key, events);
+        break;
+    case SDL_MOUSEMOTION:
+        report_pointer(event.motion.x, event.motion.y, events);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT)
+            break;
+        report_pointer(event.button.x, event.button.y, events);
+        events.push_back({ .kind = InputEvent::Kind::MouseButton,
+            .button = event.button.button == SDL_BUTTON_LEFT ? MouseButton::Left : MouseButton::Right,
+            .pressed = event.type == SDL_MOUSEBUTTONDOWN });
+        break;
+    case SDL_WINDOWEVENT:
+        handle_window_event(event.window, events);
+        break;
+    case SDL_QUIT:
+        report_quit(events);
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowBackend::handle_key(const SDL_KeyboardEvent& key, std::vector<InputEvent>& events)
+{
+    const WindowKey translated = translate_key(key);
+    switch (translated.action) {
+    case WindowKey::Action::Key:
+        events.push_back({ .kind = InputEvent::Kind::Key, .bios_code = translated.bios_code });
+        break;
+    case WindowKey::Action::ToggleFullscreen:
+        m_window->toggle_fullscreen();
+        break;
+    case WindowKey::Action::Screenshot:
+        events.push_back({ .kind = InputEvent::Kind::Screenshot });
+        break;
+    case WindowKey::Action::None:
+        break;
+    }
+}
+
+void WindowBackend::handle_window_event(const SDL_WindowEvent& window, std::vector<InputEvent>& events)
+{
+    switch (window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        m_window->reshape();
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        m_window->refresh();
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        report_quit(events);
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowBackend::report_pointer(int window_x, int window_y, std::vector<InputEvent>& events)
+{
+    const ScreenPoint point = m_window->letterbox().to_screen(window_x, window_y);
+    if (m_pointer && m_pointer->x == point.x && m_pointer->y == point.y)
+        return;
+    m_pointer = point;
+    events.push_back({ .kind = InputEvent::Kind::MouseMove, .x = point.x, .y = point.y });
+}
+
+// Closing the only window queues both a close and a quit; the program hears
+// one.
+void WindowBackend::report_quit(std::vector<InputEvent>& events)
+{
+    if (!events.empty() && events.back().kind == InputEvent::Kind::Quit)
+        return;
+    events.push_back({ .kind = InputEvent::Kind::Quit });
+}
+
+}  // namespace dosdeck

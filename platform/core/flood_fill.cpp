@@ -1,0 +1,198 @@
+#include "flood_fill.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace dosdeck {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+    "the word scans take the byte at the lowest address as the lowest byte");
+
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+constexpr uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7F;
+constexpr int kWordBytes = 8;
+
+uint64_t load_word(const uint8_t* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// High bit set in exactly the zero bytes of `word`; unlike the shorter
+// borrow trick it has no false hits, so the highest hit is exact too.
+uint64_t zero_bytes(uint64_t word)
+{
+    return ~(((word & kLowSevenBits) + kLowSevenBits) | word | kLowSevenBits);
+}
+
+int lowest_byte(uint64_t hits) { return std::countr_zero(hits) / 8; }
+int highest_byte(uint64_t hits) { return (63 - std::countl_zero(hits)) / 8; }
+
+// Searches one row for the border colour eight pixels at a time: a fill
+// bounded by one colour spends nearly all its time looking for that colour.
+class RowScan {
+public:
+    RowScan(const uint8_t* row, uint8_t border)
+        : m_row(row), m_border(border), m_pattern(kEveryByte * border)
+    {
+    }
+
+    // First x in [from, to] on the border colour, or to + 1.
+    int next_border(int from, int to) const
+    {
+        int x = from;
+        for (; x + kWordBytes - 1 <= to; x += kWordBytes) {
+            if (uint64_t hits = zero_bytes(load_word(m_row + x) ^ m_pattern))
+                return x + lowest_byte(hits);
+        }
+        while (x <= to && m_row[x] != m_border)
+            ++x;
+        return x;
+    }
+
+    // First x in [from, to] not on the border colour, or to + 1.
+    int next_open(int from, int to) const
+    {
+        int x = from;
+        for (; x + kWordBytes - 1 <= to; x += kWordBytes) {
+            if (uint64_t hits = load_word(m_row + x) ^ m_pattern)
+                return x + lowest_byte(hits);
+        }
+        while (x <= to && m_row[x] == m_border)
+            ++x;
+        return x;
+    }
+
+    // Last x in [to, from], searching leftwards, on the border colour, or to - 1.
+    int previous_border(int from, int to) const
+    {
+        int x = from;
+        for (; x - kWordBytes + 1 >= to; x -= kWordBytes) {
+            const int first = x - kWordBytes + 1;
+            if (uint64_t hits = zero_bytes(load_word(m_row + first) ^ m_pattern))
+                return first + highest_byte(hits);
+        }
+        while (x >= to && m_row[x] != m_border)
+            --x;
+        return x;
+    }
+
+private:
+    const uint8_t* m_row;
+    uint8_t m_border;
+    uint64_t m_pattern;
+};
+
+// One bit per pixel: which pixels the fill has reached.
+class VisitedMask {
+public:
+    bool test(int x, int y) const
+    {
+        return (m_words[y * kWordsPerRow + x / 64] >> (x % 64)) & 1;
+    }
+
+    void set_span(int y, int left, int right)
+    {
+        uint64_t* row = &m_words[y * kWordsPerRow];
+        for (int word = left / 64; word <= right / 64; ++word) {
+            const int low = std::max(left, word * 64) % 64;
+            const int high = std::min(right, word * 64 + 63) % 64;
+            row[word] |= (~uint64_t { 0 } >> (63 - high)) & (~uint64_t { 0 } << low);
+        }
+    }
+
+private:
+    static_assert(kScreenWidth % 64 == 0);
+    static constexpr int kWordsPerRow = kScreenWidth / 64;
+
+    std::vector<uint64_t> m_words = std::vector<uint64_t>(kWordsPerRow * kScreenHeight);
+};
+
+// A row still to be looked through, between two columns, for segments the
+// fill has not reached yet.
+struct PendingSpan {
+    int y;
+    int left;
+    int right;
+};
+
+// Works on segments: runs of non-border pixels in a row, each ended by a
+// border pixel or the screen edge. A segment is always painted whole, so it
+// is either entirely visited or not at all, and one bit test per segment
+// tells which.
+class RegionFill {
+public:
+    RegionFill(Framebuffer& frame, uint8_t border, uint8_t fill)
+        : m_frame(frame), m_border(border), m_fill(fill)
+    {
+    }
+
+    void run(int x, int y)
+    {
+        paint_segment(x, y);
+        while (!m_pending.empty()) {
+            const PendingSpan span = m_pending.back();
+            m_pending.pop_back();
+            look_through(span);
+        }
+    }
+
+private:
+    RowScan scan_row(int y) const { return RowScan(m_frame.row(y), m_border); }
+
+    // Paints the segment through (x, y) and queues the rows above and below
+    // it; returns the segment's right end.
+    int paint_segment(int x, int y)
+    {
+        const RowScan row = scan_row(y);
+        const int left = row.previous_border(x, 0) + 1;
+        const int right = row.next_border(x, kScreenWidth - 1) - 1;
+        std::memset(m_frame.row(y) + left, m_fill, right - left + 1);
+        m_visited.set_span(y, left, right);
+        queue(y - 1, left, right);
+        queue(y + 1, left, right);
+        return right;
+    }
+
+    void look_through(const PendingSpan& span)
+    {
+        const RowScan row = scan_row(span.y);
+        int x = row.next_open(span.left, span.right);
+        while (x <= span.right) {
+            const int end = m_visited.test(x, span.y) ? row.next_border(x, span.right) - 1
+                                                      : paint_segment(x, span.y);
+            x = row.next_open(end + 1, span.right);
+        }
+    }
+
+    void queue(int y, int left, int right)
+    {
+        if (y >= 0 && y < kScreenHeight)
+            m_pending.push_back({ y, left, right });
+    }
+
+    Framebuffer& m_frame;
+    uint8_t m_border;
+    uint8_t m_fill;
+    VisitedMask m_visited;
+    std::vector<PendingSpan> m_pending;
+};
+
+}  // namespace
+
+void flood_fill(Framebuffer& frame, int x, int y, uint8_t border, uint8_t fill)
+{
+    border &= 0x0F;
+    fill &= 0x0F;
+    if (!Framebuffer::contains(x, y) || frame.at(x, y) == border)
+        return;
+    RegionFill(frame, border, fill).run(x, y);
+    frame.mark_dirty();
+}
+
+}  // namespace dosdeck

@@ -1,0 +1,56 @@
+// The graphics screen: 640x480 colour numbers, one byte each, row by row.
+// Writes outside the screen are dropped and reads outside it give 0, so every
+// drawing operation clips at the edge by going through at() and set().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace dosdeck {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+inline constexpr int kScreenPixels = kScreenWidth * kScreenHeight;
+
+class Framebuffer {
+public:
+    static constexpr bool contains(int x, int y)
+    {
+        return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
+    }
+
+    uint8_t at(int x, int y) const { return contains(x, y) ? m_pixels[index(x, y)] : 0; }
+
+    void set(int x, int y, int color)
+    {
+        if (!contains(x, y))
+            return;
+        m_pixels[index(x, y)] = static_cast<uint8_t>(color & 0x0F);
+        m_dirty = true;
+    }
+
+    // Direct row access for span operations; the caller marks the frame dirty.
+    uint8_t* row(int y) { return &m_pixels[index(0, y)]; }
+    const uint8_t* row(int y) const { return &m_pixels[index(0, y)]; }
+
+    std::span<const uint8_t, kScreenPixels> pixels() const { return m_pixels; }
+
+    void clear()
+    {
+        m_pixels.fill(0);
+        m_dirty = true;
+    }
+
+    void mark_dirty() { m_dirty = true; }
+    bool dirty() const { return m_dirty; }
+    void mark_presented() { m_dirty = false; }
+
+private:
+    static constexpr int index(int x, int y) { return y * kScreenWidth + x; }
+
+    std::array<uint8_t, kScreenPixels> m_pixels {};
+    bool m_dirty { true };
+};
+
+}  // namespace dosdeck

@@ -1,0 +1,49 @@
+// The one table of PC keys. It gives the 16-bit BIOS code of every key with
+// every modifier, and from it come the window's key map (by USB HID usage,
+// which is also SDL's scancode), the names a script may use and the README's
+// key list.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace dosdeck {
+
+struct PcKey {
+    std::string_view name;  // as a script writes it: "Esc", "F1", "a", "1"
+    uint16_t hid;           // USB HID usage of the key
+    uint16_t plain;         // BIOS codes: unmodified, with Shift, Ctrl, Alt
+    uint16_t shift;         // 0 where the BIOS gives nothing
+    uint16_t ctrl;
+    uint16_t alt;
+    bool letter;            // Caps Lock swaps plain and shift
+    bool keypad;            // Num Lock gives the shifted code
+};
+
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool caps_lock = false;
+    bool num_lock = false;
+};
+
+std::span<const PcKey> pc_keys();
+
+const PcKey* find_key_by_hid(uint16_t hid);
+
+// The key that types this character on a US layout, with whether Shift is
+// needed; null for characters no key types.
+const PcKey* find_key_by_char(char c, bool* needs_shift);
+
+// The code the BIOS puts in its buffer for the key; 0 when the combination
+// gives none.
+uint16_t bios_code(const PcKey& key, const Modifiers& mods);
+
+// A script's key: a name from the table ("Esc", "PgUp", "F10"), optionally
+// prefixed by "Shift+", "Ctrl+" or "Alt+", one printable character, or 0xHHHH.
+std::optional<uint16_t> parse_key(std::string_view text);
+
+}  // namespace dosdeck

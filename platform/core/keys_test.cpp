@@ -1,0 +1,86 @@
+#include "keys.h"
+
+#include <gtest/gtest.h>
+
+#include "stdin_source.h"
+
+namespace dosdeck {
+namespace {
+
+struct NamedKey {
+    const char* text;
+    uint16_t code;
+};
+
+// Codes as a PC BIOS reports them.
+TEST(Keys, ScriptNamesGiveBiosCodes)
+{
+    const NamedKey cases[] = {
+        { "p", 0x1970 }, { "P", 0x1950 }, { "Esc", 0x011B }, { "Enter", 0x1C0D }, { "Space", 0x3920 },
+        { "Tab", 0x0F09 }, { "Backspace", 0x0E08 }, { "Up", 0x4800 }, { "Down", 0x5000 },
+        { "Left", 0x4B00 }, { "Right", 0x4D00 }, { "Home", 0x4700 }, { "End", 0x4F00 },
+        { "PgUp", 0x4900 }, { "PgDn", 0x5100 }, { "Ins", 0x5200 }, { "Del", 0x5300 },
+        { "F1", 0x3B00 }, { "F10", 0x4400 }, { "Shift+F1", 0x5400 }, { "Alt+x", 0x2D00 },
+        { "Ctrl+c", 0x2E03 }, { "Ctrl+C", 0x2E03 }, { "5", 0x0635 }, { "%", 0x0625 }, { "#", 0x0423 },
+        { "a", 0x1E61 }, { "z", 0x2C7A }, { "/", 0x352F }, { "?", 0x353F }, { "esc", 0x011B },
+        { "0x1234", 0x1234 }, { "0xabcd", 0xABCD },
+    };
+    for (const NamedKey& c : cases) {
+        auto code = parse_key(c.text);
+        ASSERT_TRUE(code.has_value()) << c.text;
+        EXPECT_EQ(*code, c.code) << c.text;
+    }
+}
+
+TEST(Keys, UnknownNamesAreRefused)
+{
+    for (const char* text : { "", "Foo", "0x12", "0x12345", "0x0000", "Alt+", "Hyper+a", "pp", "Ctrl+1" })
+        EXPECT_FALSE(parse_key(text).has_value()) << text;
+}
+
+TEST(Keys, CapsLockShiftsLettersOnly)
+{
+    bool shift = false;
+    const PcKey* a = find_key_by_char('a', &shift);
+    const PcKey* one = find_key_by_char('1', &shift);
+    ASSERT_TRUE(a && one);
+    EXPECT_EQ(bios_code(*a, { .caps_lock = true }), 0x1E41);
+    EXPECT_EQ(bios_code(*a, { .shift = true, .caps_lock = true }), 0x1E61);
+    EXPECT_EQ(bios_code(*one, { .caps_lock = true }), 0x0231);
+}
+
+TEST(Keys, EveryKeyHasADistinctUsage)
+{
+    auto keys = pc_keys();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(find_key_by_hid(keys[i].hid), &keys[i]) << keys[i].name;
+        EXPECT_NE(keys[i].plain, 0) << keys[i].name;
+    }
+}
+
+struct TerminalCase {
+    const char* bytes;
+    bool complete;
+    std::optional<uint16_t> code;
+    size_t left;
+};
+
+TEST(Keys, TerminalBytesBecomeKeys)
+{
+    const TerminalCase cases[] = {
+        { "\x1b[A", false, 0x4800, 0 }, { "\x1bOD", false, 0x4B00, 0 }, { "\x1b[5~", false, 0x4900, 0 },
+        { "\x1b", true, 0x011B, 0 }, { "\x1b[", false, std::nullopt, 2 }, { "\x1b[", true, 0x011B, 1 },
+        { "\n", false, 0x1C0D, 0 }, { "\r", false, 0x1C0D, 0 }, { "\x7f", false, 0x0E08, 0 },
+        { "\x03", false, 0x2E03, 0 }, { "pq", false, 0x1970, 1 }, { "P", false, 0x1950, 0 },
+        { "\x1bx", false, 0x011B, 1 },
+    };
+    for (const TerminalCase& c : cases) {
+        std::string text(c.bytes);
+        std::deque<uint8_t> bytes(text.begin(), text.end());
+        EXPECT_EQ(decode_terminal_key(bytes, c.complete), c.code) << testing::PrintToString(text);
+        EXPECT_EQ(bytes.size(), c.left) << testing::PrintToString(text);
+    }
+}
+
+}  // namespace
+}  // namespace dosdeck

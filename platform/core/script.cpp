@@ -1,0 +1,216 @@
+#include "script.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "keys.h"
+
+namespace dosdeck {
+
+namespace {
+
+std::vector<std::string_view> split_words(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
+        if (i > start)
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::optional<int> parse_int(std::string_view text)
+{
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// Milliseconds, whole or with a fraction, kept exactly in nanoseconds.
+std::optional<Nanos> parse_millis(std::string_view text)
+{
+    size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? std::string_view {} : text.substr(dot + 1);
+    if (whole.empty() || fraction.size() > 6 || (dot != std::string_view::npos && fraction.empty()))
+        return std::nullopt;
+    int64_t ms = 0;
+    auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), ms);
+    if (error != std::errc() || end != whole.data() + whole.size() || ms < 0)
+        return std::nullopt;
+    int64_t ns = ms * 1'000'000;
+    int64_t scale = 100'000;
+    for (char c : fraction) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        ns += (c - '0') * scale;
+        scale /= 10;
+    }
+    return Nanos(ns);
+}
+
+std::optional<MouseButton> parse_button(std::string_view text)
+{
+    if (text == "left")
+        return MouseButton::Left;
+    if (text == "right")
+        return MouseButton::Right;
+    return std::nullopt;
+}
+
+class LineParser {
+public:
+    LineParser(std::string_view file, int line) : m_file(file), m_line(line) {}
+
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw ScriptError(std::string(m_file) + ":" + std::to_string(m_line) + ": " + what);
+    }
+
+    void expect_args(const std::vector<std::string_view>& words, size_t count, const char* usage) const
+    {
+        if (words.size() != count + 1)
+            fail(std::string("expected: ") + usage);
+    }
+
+private:
+    std::string_view m_file;
+    int m_line;
+};
+
+ScriptEvent parse_event(const std::vector<std::string_view>& words, const LineParser& p)
+{
+    std::string_view command = words[0];
+    ScriptEvent event;
+    if (command == "key") {
+        p.expect_args(words, 1, "key NAME");
+        auto code = parse_key(words[1]);
+        if (!code)
+            p.fail("unknown key name '" + std::string(words[1]) + "'");
+        event.kind = ScriptEvent::Kind::Key;
+        event.key = *code;
+    } else if (command == "mouse") {
+        p.expect_args(words, 2, "mouse X Y");
+        auto x = parse_int(words[1]);
+        auto y = parse_int(words[2]);
+        if (!x || !y)
+            p.fail("mouse position must be two whole numbers");
+        if (*x < 0 || *x > 639 || *y < 0 || *y > 479)
+            p.fail("mouse position is off the 640x480 screen");
+        event.kind = ScriptEvent::Kind::Mouse;
+        event.x = static_cast<int16_t>(*x);
+        event.y = static_cast<int16_t>(*y);
+    } else if (command == "down" || command == "up" || command == "click") {
+        p.expect_args(words, 1, (std::string(command) + " left|right").c_str());
+        auto button = parse_button(words[1]);
+        if (!button)
+            p.fail("button must be left or right, not '" + std::string(words[1]) + "'");
+        event.kind = command == "down" ? ScriptEvent::Kind::Down
+            : command == "up"          ? ScriptEvent::Kind::Up
+                                       : ScriptEvent::Kind::Click;
+        event.button = *button;
+    } else if (command == "time") {
+        p.expect_args(words, 1, "time HH:MM:SS[.hh]");
+        auto t = parse_time_of_day(words[1]);
+        if (!t)
+            p.fail("time must be HH:MM:SS or HH:MM:SS.hh, not '" + std::string(words[1]) + "'");
+        event.kind = ScriptEvent::Kind::Time;
+        event.time_of_day = *t;
+    } else if (command == "snap") {
+        p.expect_args(words, 1, "snap FILE");
+        event.kind = ScriptEvent::Kind::Snap;
+        event.file = std::string(words[1]);
+    } else {
+        p.fail("unknown command '" + std::string(command) + "'");
+    }
+    return event;
+}
+
+}  // namespace
+
+Script Script::parse(std::string_view text, std::string_view file_name)
+{
+    Script script;
+    Nanos at { 0 };
+    int line_number = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++line_number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        auto words = split_words(line);
+        if (words.empty() || words[0].front() == '#')
+            continue;
+        LineParser p(file_name, line_number);
+        if (words[0] == "wait") {
+            p.expect_args(words, 1, "wait MS");
+            auto ms = parse_millis(words[1]);
+            if (!ms)
+                p.fail("wait needs milliseconds, not '" + std::string(words[1]) + "'");
+            at += *ms;
+            continue;
+        }
+        ScriptEvent event = parse_event(words, p);
+        event.at = at;
+        script.m_events.push_back(std::move(event));
+    }
+    script.m_end = at;
+    return script;
+}
+
+Script Script::load(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw ScriptError(file.string() + ": cannot open the input script");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), file.string());
+}
+
+std::span<const ScriptEvent> ScriptPlayer::take_due(Nanos now)
+{
+    auto events = m_script.events();
+    size_t first = m_next;
+    while (m_next < events.size() && events[m_next].at <= now)
+        ++m_next;
+    return events.subspan(first, m_next - first);
+}
+
+std::optional<Nanos> ScriptPlayer::next_event_time() const
+{
+    auto events = m_script.events();
+    if (m_next >= events.size())
+        return std::nullopt;
+    return events[m_next].at;
+}
+
+std::optional<Nanos> ScriptPlayer::next_stop(Nanos now) const
+{
+    if (auto t = next_event_time())
+        return t;
+    if (now < m_script.end())
+        return m_script.end();
+    return std::nullopt;
+}
+
+bool ScriptPlayer::played_out(Nanos now) const
+{
+    return m_next >= m_script.events().size() && now >= m_script.end();
+}
+
+}  // namespace dosdeck

@@ -1,0 +1,70 @@
+// Input scripts: one command a line, each happening at the program time that
+// the waits before it add up to. The whole script is checked before the
+// program starts.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend.h"
+#include "program_clock.h"
+
+namespace dosdeck {
+
+struct ScriptEvent {
+    enum class Kind : uint8_t { Key, Mouse, Down, Up, Click, Time, Snap };
+
+    Nanos at {};
+    Kind kind {};
+    uint16_t key {};
+    int16_t x {};
+    int16_t y {};
+    MouseButton button {};
+    Nanos time_of_day {};
+    std::string file;
+};
+
+// "FILE:LINE: what is wrong"
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Script {
+public:
+    static Script parse(std::string_view text, std::string_view file_name);
+    static Script load(const std::filesystem::path& file);
+
+    std::span<const ScriptEvent> events() const { return m_events; }
+    // When the last wait runs out.
+    Nanos end() const { return m_end; }
+
+private:
+    std::vector<ScriptEvent> m_events;
+    Nanos m_end { 0 };
+};
+
+// Hands out a script's events as program time reaches them.
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(Script script) : m_script(std::move(script)) {}
+
+    // The events due at or before now, not handed out before.
+    std::span<const ScriptEvent> take_due(Nanos now);
+    std::optional<Nanos> next_event_time() const;
+    // The next time at which something happens: an event or the end of the last wait.
+    std::optional<Nanos> next_stop(Nanos now) const;
+    bool played_out(Nanos now) const;
+
+private:
+    Script m_script;
+    size_t m_next { 0 };
+};
+
+}  // namespace dosdeck

@@ -1,0 +1,93 @@
+#include "script.h"
+
+#include <gtest/gtest.h>
+
+namespace dosdeck {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = ScriptEvent::Kind;
+
+TEST(Script, LinesWithoutAWaitBetweenThemHappenTogether)
+{
+    Script script = Script::parse("# a comment\n"
+                                  "key p\n"
+                                  "mouse 10 20\n"
+                                  "wait 150\n"
+                                  "\n"
+                                  "click left\r\n"
+                                  "wait 0.25\n"
+                                  "time 10:59:30.05\n"
+                                  "snap out.bmp\n"
+                                  "down right\n"
+                                  "up right\n"
+                                  "wait 1000\n",
+        "s");
+    auto events = script.events();
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[0].kind, Kind::Key);
+    EXPECT_EQ(events[0].key, 0x1970);
+    EXPECT_EQ(events[0].at, 0ms);
+    EXPECT_EQ(events[1].kind, Kind::Mouse);
+    EXPECT_EQ(events[1].x, 10);
+    EXPECT_EQ(events[1].y, 20);
+    EXPECT_EQ(events[1].at, 0ms);
+    EXPECT_EQ(events[2].kind, Kind::Click);
+    EXPECT_EQ(events[2].button, MouseButton::Left);
+    EXPECT_EQ(events[2].at, 150ms);
+    EXPECT_EQ(events[3].kind, Kind::Time);
+    EXPECT_EQ(events[3].at, 150ms + 250us);
+    EXPECT_EQ(events[3].time_of_day, 10h + 59min + 30s + 50ms);
+    EXPECT_EQ(events[4].file, "out.bmp");
+    EXPECT_EQ(events[5].kind, Kind::Down);
+    EXPECT_EQ(events[6].kind, Kind::Up);
+    EXPECT_EQ(events[6].button, MouseButton::Right);
+    EXPECT_EQ(script.end(), 1150ms + 250us);
+}
+
+TEST(Script, MalformedLinesNameFileLineAndCause)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "jump 3", "in.txt:1: unknown command 'jump'" },
+        { "wait 1\n\nkey Foo", "in.txt:3: unknown key name 'Foo'" },
+        { "wait -5", "in.txt:1: wait needs milliseconds, not '-5'" },
+        { "wait soon", "in.txt:1: wait needs milliseconds, not 'soon'" },
+        { "wait", "in.txt:1: expected: wait MS" },
+        { "mouse 640 0", "in.txt:1: mouse position is off the 640x480 screen" },
+        { "mouse 1", "in.txt:1: expected: mouse X Y" },
+        { "mouse a b", "in.txt:1: mouse position must be two whole numbers" },
+        { "click middle", "in.txt:1: button must be left or right, not 'middle'" },
+        { "time 25:00:00", "in.txt:1: time must be HH:MM:SS or HH:MM:SS.hh, not '25:00:00'" },
+        { "key a b", "in.txt:1: expected: key NAME" },
+        { "snap", "in.txt:1: expected: snap FILE" },
+    };
+    for (const Case& c : cases) {
+        try {
+            Script::parse(c.text, "in.txt");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ScriptError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST(Script, PlayerHandsOutEventsOnceAndKnowsWhenItIsPlayedOut)
+{
+    ScriptPlayer player(Script::parse("key a\nwait 10\nkey b\nwait 5", "s"));
+    EXPECT_EQ(player.take_due(0ms).size(), 1u);
+    EXPECT_EQ(player.take_due(0ms).size(), 0u);
+    EXPECT_EQ(player.next_stop(0ms), 10ms);
+    EXPECT_EQ(player.take_due(9ms).size(), 0u);
+    EXPECT_EQ(player.take_due(12ms).size(), 1u);
+    EXPECT_EQ(player.next_stop(12ms), 15ms);
+    EXPECT_FALSE(player.played_out(14ms));
+    EXPECT_TRUE(player.played_out(15ms));
+    EXPECT_EQ(player.next_stop(15ms), std::nullopt);
+}
+
+}  // namespace
+}  // namespace dosdeck

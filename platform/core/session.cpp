@@ -1,0 +1,487 @@
+#include "session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "snapshot.h"
+
+namespace dosdeck {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Nanos kIdleStep = 10ms;
+// Sleeping for less than this costs more wake-ups than it saves.
+constexpr auto kMinSleep = 4ms;
+constexpr auto kPumpInterval = 1ms;
+// A program that falls this far behind real time stops trying to catch up.
+constexpr auto kMaxLag = 50ms;
+constexpr Nanos kHeadlessStartOfDay = 12h;
+
+Session* g_current = nullptr;
+
+Nanos local_time_of_day()
+{
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local {};
+    localtime_r(&t, &local);
+    auto centis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 10 % 100;
+    return std::chrono::hours(local.tm_hour) + std::chrono::minutes(local.tm_min)
+        + std::chrono::seconds(local.tm_sec) + std::chrono::milliseconds(centis * 10);
+}
+
+std::optional<std::string> environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+// Keeps program time from running ahead of real time in a window.
+class Session::Pacer {
+public:
+    Pacer() : m_real_anchor(RealClock::now()) {}
+
+    RealClock::time_point deadline(Nanos program_time) const
+    {
+        return m_real_anchor + std::chrono::duration_cast<RealClock::duration>(program_time - m_program_anchor);
+    }
+    Nanos program_time_at(RealClock::time_point real) const
+    {
+        return m_program_anchor + std::chrono::duration_cast<Nanos>(real - m_real_anchor);
+    }
+    void forgive_lag(Nanos program_time, RealClock::time_point now)
+    {
+        if (now - deadline(program_time) > kMaxLag) {
+            m_real_anchor = now;
+            m_program_anchor = program_time;
+        }
+    }
+    bool pump_due(RealClock::time_point now)
+    {
+        if (now - m_last_pump < kPumpInterval)
+            return false;
+        m_last_pump = now;
+        return true;
+    }
+
+private:
+    RealClock::time_point m_real_anchor;
+    Nanos m_program_anchor { 0 };
+    RealClock::time_point m_last_pump {};
+};
+
+Options Options::from_environment(std::string program, Nanos delay_unit)
+{
+    Options options;
+    options.program = std::move(program);
+    options.delay_unit = delay_unit;
+    if (auto video = environment("DOSDECK_VIDEO")) {
+        if (*video == "headless")
+            options.video = VideoMode::Headless;
+        else if (*video != "window")
+            throw std::runtime_error("DOSDECK_VIDEO must be window or headless, not '" + *video + "'");
+    }
+    if (auto input = environment("DOSDECK_INPUT"))
+        options.script = Script::load(*input);
+    if (auto time = environment("DOSDECK_TIME")) {
+        options.start_time = parse_time_of_day(*time);
+        if (!options.start_time)
+            throw std::runtime_error("DOSDECK_TIME must be HH:MM:SS, not '" + *time + "'");
+    }
+    if (auto snapshot = environment("DOSDECK_SNAPSHOT"))
+        options.snapshot = *snapshot;
+    options.drive_c = find_drive_c();
+    return options;
+}
+
+Session::Session(Options options, std::unique_ptr<Backend> backend)
+    : m_options(std::move(options))
+    , m_backend(backend ? std::move(backend) : make_backend(m_options.video, m_options.program))
+    , m_names(m_options.drive_c, std::filesystem::current_path())
+{
+    Nanos start = m_options.start_time.value_or(m_backend->realtime() ? local_time_of_day() : kHeadlessStartOfDay);
+    m_clock = ProgramClock(start);
+    if (m_options.script)
+        m_player.emplace(*m_options.script);
+    if (m_backend->realtime())
+        m_pacer = std::make_unique<Pacer>();
+    g_current = this;
+}
+
+Session::~Session()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+Session& Session::current()
+{
+    if (!g_current) {
+        std::fputs("dosdeck: a platform call was made outside a running program\n", stderr);
+        std::abort();
+    }
+    return *g_current;
+}
+
+int Session::run(const std::function<void()>& program_main)
+{
+    int status = 0;
+    try {
+        program_main();
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    std::fflush(stdout);
+    if (m_graphics_entered && !write_end_snapshot() && status == 0)
+        status = 1;
+    if (m_backend->is_open())
+        m_backend->close();
+    m_terminal.cooked();
+    return status;
+}
+
+void Session::end(int status) { throw ProgramEnd { status }; }
+
+void Session::enter_graphics()
+{
+    m_painter.reset();
+    m_graphics = true;
+    m_graphics_entered = true;
+    if (m_backend->is_open())
+        return;
+    try {
+        m_backend->open(m_options.program);
+    } catch (const NoDisplayError& error) {
+        std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error.what());
+        end(1);
+    }
+    m_backend->show_system_pointer(!m_hide_pointer);
+    m_next_present = RealClock::now();
+}
+
+void Session::leave_graphics()
+{
+    if (!m_graphics)
+        return;
+    write_end_snapshot();
+    m_graphics = false;
+    if (m_backend->is_open())
+        m_backend->close();
+}
+
+// False when the snapshot asked for could not be written.
+bool Session::write_end_snapshot()
+{
+    if (m_snapshot_taken || !m_options.snapshot)
+        return !m_snapshot_failed;
+    m_snapshot_taken = true;
+    if (auto error = write_snapshot(m_screen, *m_options.snapshot)) {
+        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+        m_snapshot_failed = true;
+    }
+    return !m_snapshot_failed;
+}
+
+// Everything that happens at each point where program time may move: the
+// window's events, the script's due events, a frame shown.
+void Session::take_input()
+{
+    pump_backend();
+    if (m_player) {
+        for (const ScriptEvent& event : m_player->take_due(m_clock.now()))
+            apply(event);
+    }
+    present_if_due();
+}
+
+void Session::pump_backend()
+{
+    if (!m_backend->is_open())
+        return;
+    m_events.clear();
+    m_backend->poll(m_events);
+    for (const InputEvent& event : m_events)
+        apply(event);
+}
+
+void Session::present_if_due()
+{
+    if (!m_backend->is_open() || !m_screen.dirty())
+        return;
+    auto now = RealClock::now();
+    if (now < m_next_present)
+        return;
+    m_backend->present(m_screen);
+    m_screen.mark_presented();
+    m_next_present = now + m_backend->refresh_interval();
+}
+
+void Session::apply(const InputEvent& event)
+{
+    switch (event.kind) {
+    case InputEvent::Kind::Quit:
+        end(0);
+    case InputEvent::Kind::Screenshot:
+        save_screenshot();
+        return;
+    default:
+        break;
+    }
+    if (m_player)
+        return;  // a script replaces the window's keys and mouse
+    switch (event.kind) {
+    case InputEvent::Kind::Key:
+        m_keys.push(event.bios_code);
+        break;
+    case InputEvent::Kind::MouseMove:
+        m_mouse.move_to(event.x, event.y);
+        break;
+    case InputEvent::Kind::MouseButton:
+        if (event.pressed)
+            m_mouse.press(event.button);
+        else
+            m_mouse.release(event.button);
+        break;
+    default:
+        break;
+    }
+}
+
+void Session::apply(const ScriptEvent& event)
+{
+    switch (event.kind) {
+    case ScriptEvent::Kind::Key:
+        m_keys.push(event.key);
+        break;
+    case ScriptEvent::Kind::Mouse:
+        m_mouse.move_to(event.x, event.y);
+        break;
+    case ScriptEvent::Kind::Down:
+        m_mouse.press(event.button);
+        break;
+    case ScriptEvent::Kind::Up:
+        m_mouse.release(event.button);
+        m_mouse.mark_release_scripted(event.button);
+        break;
+    case ScriptEvent::Kind::Click:
+        m_mouse.press(event.button);
+        m_mouse.release(event.button);
+        m_mouse.mark_release_scripted(event.button);
+        break;
+    case ScriptEvent::Kind::Time:
+        m_clock.set_time_of_day(event.time_of_day);
+        break;
+    case ScriptEvent::Kind::Snap:
+        snap(event.file);
+        break;
+    }
+}
+
+void Session::snap(const std::filesystem::path& file)
+{
+    if (auto error = write_snapshot(m_screen, file))
+        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+}
+
+void Session::save_screenshot()
+{
+    std::filesystem::path file;
+    do {
+        file = std::filesystem::current_path()
+            / (m_options.program + "-screenshot-" + std::to_string(++m_screenshot_count) + ".bmp");
+    } while (std::filesystem::exists(file));
+    if (auto error = write_snapshot(m_screen, file))
+        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+    else
+        std::fprintf(stderr, "screenshot saved to %s\n", file.c_str());
+}
+
+// Moves program time forward, stopping at each script event on the way; in a
+// window each stop waits until real time has caught up.
+void Session::advance(Nanos to)
+{
+    while (m_clock.now() < to) {
+        Nanos stop = to;
+        if (m_player) {
+            auto next = m_player->next_event_time();
+            if (next && *next > m_clock.now() && *next < to)
+                stop = *next;
+        }
+        m_clock.advance_to(stop);
+        m_mouse.time_passed();
+        if (m_pacer) {
+            auto now = RealClock::now();
+            m_pacer->forgive_lag(m_clock.now(), now);
+            auto deadline = m_pacer->deadline(m_clock.now());
+            if (deadline - now >= kMinSleep)
+                wait_real(deadline);
+            else if (m_pacer->pump_due(now))
+                pump_backend();
+        }
+        take_input();
+    }
+}
+
+// Sleeps in real time until the deadline, showing frames and taking the
+// window's events meanwhile.
+void Session::wait_real(RealClock::time_point deadline)
+{
+    for (;;) {
+        present_if_due();
+        auto now = RealClock::now();
+        if (now >= deadline)
+            return;
+        if (m_backend->is_open()) {
+            m_backend->wait(m_screen.dirty() ? std::min(deadline, m_next_present) : deadline);
+            pump_backend();
+        } else {
+            std::fflush(stdout);
+            std::this_thread::sleep_until(deadline);
+        }
+    }
+}
+
+void Session::idle_step()
+{
+    Nanos target = m_clock.now() + kIdleStep;
+    if (m_player) {
+        if (auto stop = m_player->next_stop(m_clock.now()); stop && *stop < target)
+            target = *stop;
+        advance(target);
+        return;
+    }
+    if (!m_pacer) {
+        advance(target);
+        return;
+    }
+    // Live input: the step ends early when a key or the mouse comes.
+    std::fflush(stdout);
+    auto deadline = m_pacer->deadline(target);
+    while (RealClock::now() < deadline && !wait_for_live_input(deadline)) { }
+    m_clock.advance_to(std::min(target, m_pacer->program_time_at(RealClock::now())));
+    m_mouse.time_passed();
+}
+
+// One wait for the window's or the terminal's input; true when some came.
+bool Session::wait_for_live_input(RealClock::time_point deadline)
+{
+    present_if_due();
+    if (m_backend->is_open()) {
+        m_backend->wait(m_screen.dirty() ? std::min(deadline, m_next_present) : deadline);
+        pump_backend();
+        return !m_events.empty();
+    }
+    if (m_stdin.at_end()) {
+        std::this_thread::sleep_until(deadline);
+        return false;
+    }
+    m_terminal.raw();
+    m_stdin.fill(deadline);
+    return m_stdin.has_bytes();
+}
+
+bool Session::stdin_gives_keys() const { return !m_player && !m_backend->is_open(); }
+
+void Session::take_stdin_key()
+{
+    m_terminal.raw();
+    m_stdin.fill(RealClock::time_point {});
+    if (auto code = m_stdin.take_key())
+        m_keys.push(*code);
+}
+
+void Session::end_if_used_up()
+{
+    if (m_player) {
+        if (m_player->played_out(m_clock.now()) && m_keys.empty() && !m_mouse.scripted_release_waiting())
+            end(0);
+        return;
+    }
+    if (stdin_gives_keys() && m_stdin.at_end() && m_keys.empty())
+        end(0);
+}
+
+std::optional<uint16_t> Session::poll_key()
+{
+    take_input();
+    if (m_keys.empty() && stdin_gives_keys())
+        take_stdin_key();
+    if (auto key = m_keys.peek()) {
+        m_delay_since_poll = false;
+        return key;
+    }
+    end_if_used_up();
+    if (!m_delay_since_poll)
+        idle_step();
+    m_delay_since_poll = false;
+    return std::nullopt;
+}
+
+uint16_t Session::wait_key()
+{
+    take_input();
+    std::fflush(stdout);
+    for (;;) {
+        if (m_keys.empty() && stdin_gives_keys())
+            take_stdin_key();
+        if (auto key = m_keys.pop()) {
+            m_delay_since_poll = false;
+            return *key;
+        }
+        end_if_used_up();
+        if (m_player) {
+            auto stop = m_player->next_stop(m_clock.now());
+            if (!stop)
+                end(0);  // nothing the script still holds can be a key
+            advance(*stop);
+            continue;
+        }
+        auto far = RealClock::now() + std::chrono::hours(1);
+        wait_for_live_input(far);
+        if (m_pacer)
+            m_clock.advance_to(m_pacer->program_time_at(RealClock::now()));
+        m_mouse.time_passed();
+    }
+}
+
+void Session::delay(uint16_t milliseconds)
+{
+    m_delay_since_poll = true;
+    advance(m_clock.now() + m_options.delay_unit * milliseconds);
+}
+
+bool Session::mouse_call(dos::REGS& regs)
+{
+    take_input();
+    if (regs.x.ax == 3)
+        end_if_used_up();
+    if (regs.x.ax == 0) {
+        m_hide_pointer = true;
+        if (m_backend->is_open())
+            m_backend->show_system_pointer(false);
+    }
+    return m_mouse.call(regs);
+}
+
+std::optional<std::string> Session::read_word()
+{
+    std::fflush(stdout);
+    m_terminal.cooked();
+    return m_stdin.read_word();
+}
+
+int16_t Session::rand()
+{
+    m_random = m_random * 1103515245u + 12345u;
+    return static_cast<int16_t>((m_random / 65536) % 32768);
+}
+
+}  // namespace dosdeck

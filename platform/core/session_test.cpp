@@ -1,0 +1,259 @@
+#include "session.h"
+
+#include <gtest/gtest.h>
+
+#include "dosdeck/dos.h"
+#include "dosdeck/graphics.h"
+#include "session_fixture.h"
+
+namespace dosdeck {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HeadlessSession;
+using testing::SessionSetup;
+
+Nanos now() { return Session::current().clock().now(); }
+
+TEST(Session, DelaysAddUpExactlyInProgramTime)
+{
+    HeadlessSession run({ .script = "wait 1000", .delay_unit = Nanos(2500) });
+    run.run([] {
+        for (int i = 0; i < 600; ++i)
+            dos::delay(100);
+        EXPECT_EQ(now(), 150ms);
+    });
+}
+
+TEST(Session, AnEmptyPollWithoutADelayIsAnIdleStep)
+{
+    HeadlessSession run({ .script = "wait 1000" });
+    run.run([] {
+        EXPECT_EQ(dos::kbhit(), 0);
+        EXPECT_EQ(now(), 10ms);
+        EXPECT_EQ(dos::bioskey(1), 0);
+        EXPECT_EQ(now(), 20ms);
+        dos::delay(3);
+        EXPECT_EQ(dos::kbhit(), 0);
+        EXPECT_EQ(now(), 23ms);  // the delay stands in for the idle step
+        EXPECT_EQ(dos::kbhit(), 0);
+        EXPECT_EQ(now(), 33ms);
+    });
+}
+
+TEST(Session, IdleStepsStopAtTheNextInput)
+{
+    HeadlessSession run({ .script = "wait 3\nkey a\nwait 1000" });
+    run.run([] {
+        EXPECT_EQ(dos::kbhit(), 0);
+        EXPECT_EQ(now(), 3ms);
+        EXPECT_NE(dos::kbhit(), 0);
+        EXPECT_EQ(dos::bioskey(1), 0x1E61);  // peeking leaves the key
+        EXPECT_EQ(dos::bioskey(0), 0x1E61);
+        EXPECT_EQ(now(), 3ms);
+    });
+}
+
+TEST(Session, AKeyWaitRunsToTheNextKey)
+{
+    HeadlessSession run({ .script = "wait 500\nkey x\nkey Left\nwait 1000" });
+    run.run([] {
+        EXPECT_EQ(dos::getch(), 'x');
+        EXPECT_EQ(now(), 500ms);
+        EXPECT_EQ(dos::getch(), 0);  // Left has no character
+        EXPECT_EQ(now(), 500ms);
+    });
+}
+
+TEST(Session, AUsedUpScriptEndsTheProgramAtItsNextPoll)
+{
+    HeadlessSession run({ .script = "key a\nwait 100" });
+    Nanos ended_at {};
+    int polls_after_key = 0;
+    int status = run.run([&] {
+        EXPECT_EQ(dos::getch(), 'a');
+        for (;;) {
+            ended_at = now();
+            dos::kbhit();
+            ++polls_after_key;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ended_at, 100ms);
+    EXPECT_EQ(polls_after_key, 10);
+}
+
+TEST(Session, AKeyWaitAfterTheLastKeyEndsTheProgram)
+{
+    HeadlessSession run({ .script = "mouse 5 5\nwait 50" });
+    bool returned = false;
+    int status = run.run([&] {
+        dos::getch();
+        returned = true;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(returned);
+}
+
+TEST(Session, ExitEndsTheProgramWithItsStatus)
+{
+    HeadlessSession run;
+    EXPECT_EQ(run.run([] { dos::exit(3); }), 3);
+}
+
+TEST(Session, TimeOfDayFollowsProgramTimeAndTheScript)
+{
+    HeadlessSession run({ .script = "wait 2000\ntime 10:59:30.05\nwait 1000", .time_of_day = "23:59:59" });
+    run.run([] {
+        dos::time t {};
+        dos::delay(1500);
+        dos::gettime(&t);
+        EXPECT_EQ(t.ti_hour, 0);
+        EXPECT_EQ(t.ti_min, 0);
+        EXPECT_EQ(t.ti_sec, 0);
+        EXPECT_EQ(t.ti_hund, 50);
+        dos::delay(600);
+        dos::gettime(&t);
+        EXPECT_EQ(t.ti_hour, 10);
+        EXPECT_EQ(t.ti_min, 59);
+        EXPECT_EQ(t.ti_sec, 30);
+        EXPECT_EQ(t.ti_hund, 15);
+        EXPECT_EQ(dos::clock(), 38);  // 2.1 s at 18.2 ticks a second
+    });
+}
+
+TEST(Session, RandomNumbersFollowTheStandardExampleGenerator)
+{
+    HeadlessSession run;
+    run.run([] {
+        EXPECT_EQ(dos::rand(), 16838);
+        EXPECT_EQ(dos::rand(), 5758);
+        EXPECT_EQ(dos::rand(), 10113);
+        dos::srand(1);
+        EXPECT_EQ(dos::rand(), 16838);
+    });
+}
+
+dos::REGS mouse(uint16_t function, uint16_t bx = 0)
+{
+    dos::REGS regs {};
+    regs.x.ax = function;
+    regs.x.bx = bx;
+    dos::int86(0x33, &regs, &regs);
+    return regs;
+}
+
+TEST(Session, TheMouseDriverReportsPositionButtonsAndReleases)
+{
+    HeadlessSession run({ .script = "wait 5\nmouse 100 50\ndown left\nwait 10\nup left\nclick right\nclick right\nwait 100" });
+    run.run([] {
+        dos::REGS reset = mouse(0);
+        EXPECT_EQ(reset.x.ax, 0xFFFF);
+        dos::REGS at = mouse(3);
+        EXPECT_EQ(at.x.cx, 320);
+        EXPECT_EQ(at.x.dx, 240);
+        dos::kbhit();
+        at = mouse(3);
+        EXPECT_EQ(at.x.bx, 1);
+        EXPECT_EQ(at.x.cx, 100);
+        EXPECT_EQ(at.x.dx, 50);
+        dos::kbhit();
+        EXPECT_EQ(mouse(3).x.bx, 0);
+        EXPECT_EQ(mouse(6, 0).x.bx, 1);
+        EXPECT_EQ(mouse(6, 0).x.bx, 0);
+        EXPECT_EQ(mouse(6, 1).x.bx, 2);
+    });
+}
+
+TEST(Session, MouseLimitsKeepThePositionInside)
+{
+    HeadlessSession run({ .script = "wait 10\nmouse 600 10\nwait 100" });
+    run.run([] {
+        mouse(0);
+        dos::REGS regs {};
+        regs.x.ax = 7;
+        regs.x.cx = 0;
+        regs.x.dx = 500;
+        dos::int86(0x33, &regs, &regs);
+        regs.x.ax = 8;
+        regs.x.cx = 20;
+        regs.x.dx = 400;
+        dos::int86(0x33, &regs, &regs);
+        dos::kbhit();
+        dos::REGS at = mouse(3);
+        EXPECT_EQ(at.x.cx, 500);
+        EXPECT_EQ(at.x.dx, 20);
+    });
+}
+
+TEST(Session, AClickAtTheEndOfTheScriptStillReachesTheProgram)
+{
+    HeadlessSession run({ .script = "wait 20\nclick left" });
+    int clicks = 0;
+    int status = run.run([&] {
+        mouse(0);
+        for (;;) {
+            mouse(3);
+            clicks += mouse(6, 0).x.bx;
+            mouse(6, 1);
+            mouse(3);
+            dos::kbhit();
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Session, ClicksForAProgramWithoutAMouseDoNotKeepItRunning)
+{
+    HeadlessSession run({ .script = "click left\nwait 30" });
+    EXPECT_EQ(run.run([] {
+        for (;;)
+            dos::kbhit();
+    }),
+        0);
+}
+
+TEST(Session, GraphicsStartClearedWithDefaultSettings)
+{
+    HeadlessSession run;
+    run.run([] {
+        gfx::putpixel(5, 5, 3);
+        int16_t driver = gfx::DETECT, mode = 0;
+        gfx::initgraph(&driver, &mode, "");
+        EXPECT_EQ(driver, gfx::VGA);
+        EXPECT_EQ(mode, gfx::VGAHI);
+        EXPECT_EQ(gfx::getpixel(5, 5), 0);
+        EXPECT_EQ(gfx::getcolor(), gfx::WHITE);
+        gfx::textsettingstype t {};
+        gfx::gettextsettings(&t);
+        EXPECT_EQ(t.horiz, gfx::LEFT_TEXT);
+        EXPECT_EQ(t.vert, gfx::TOP_TEXT);
+        EXPECT_EQ(t.charsize, 1);
+        gfx::setcolor(63);
+        EXPECT_EQ(gfx::getcolor(), gfx::WHITE);
+        EXPECT_EQ(gfx::getpixel(-1, 0), 0);
+        EXPECT_EQ(gfx::getpixel(640, 479), 0);
+        gfx::closegraph();
+    });
+}
+
+TEST(Session, FilesUseDosNamesOnDriveC)
+{
+    HeadlessSession run;
+    run.run([] {
+        std::FILE* out = dos::fopen("c:\\tc\\mycode\\gauss.txt", "a");
+        ASSERT_NE(out, nullptr);
+        std::fputs("x", out);
+        std::fclose(out);
+        std::FILE* in = dos::fopen("C:\\TC\\MYCODE\\GAUSS.TXT", "r");
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(std::fgetc(in), 'x');
+        std::fclose(in);
+        EXPECT_EQ(dos::fopen("d:\\x.txt", "w"), nullptr);
+    });
+    EXPECT_TRUE(std::filesystem::exists(run.drive_c() / "tc" / "mycode" / "gauss.txt"));
+}
+
+}  // namespace
+}  // namespace dosdeck

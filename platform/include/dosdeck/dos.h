@@ -1,0 +1,53 @@
+// The DOS services the programs use besides graphics: the BIOS keyboard, the
+// program clock (delay, time of day, BIOS ticks), the mouse driver interrupt,
+// random numbers, files under DOS names, and ending the program.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace dos {
+
+// Keyboard. Codes are scan code << 8 | character.
+uint16_t bioskey(int16_t cmd);  // 0: wait and remove; 1: peek, 0 when none
+int16_t getch();                // wait and remove; the character (0 for keys without one)
+int16_t kbhit();                // non-zero while a key waits
+
+// Program time: delay(n) lasts n times the program's delay unit.
+void delay(uint16_t milliseconds);
+
+struct time {
+    uint8_t ti_min;
+    uint8_t ti_hour;
+    uint8_t ti_hund;
+    uint8_t ti_sec;
+};
+void gettime(time* t);
+
+// BIOS ticks since the start, 18.2 a second.
+int32_t clock();
+
+union REGS {
+    struct {
+        uint16_t ax, bx, cx, dx, si, di, cflag, flags;
+    } x;
+    struct {
+        uint8_t al, ah, bl, bh, cl, ch, dl, dh;
+    } h;
+};
+// Only interrupt 0x33 (the mouse driver, functions 0, 3, 6, 7, 8) answers.
+int16_t int86(int16_t intno, REGS* inregs, REGS* outregs);
+
+// The C library's generator: next = next * 1103515245 + 12345, seed 1.
+void srand(uint16_t seed);
+int16_t rand();
+
+// Files and folders under DOS names (drive C: is a folder of the user's own,
+// drive Z: the native root; backslashes separate; case is ignored).
+char* getcwd(char* buffer, int16_t length);
+std::FILE* fopen(const char* filename, const char* mode);
+
+// Ends the program: snapshot, window and terminal are dealt with first.
+[[noreturn]] void exit(int16_t status);
+
+}  // namespace dos

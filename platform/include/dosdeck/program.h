@@ -1,0 +1,16 @@
+// Starting a program on the platform: the settings come from the DOSDECK_*
+// environment variables, the program's main runs, and whatever way it ends
+// (returning, dos::exit, a used-up input script, the window closed) the
+// snapshot is written, the window closed and the terminal restored.
+#pragma once
+
+#include <chrono>
+
+namespace dosdeck {
+
+// How long delay(1) lasts in program time; each program settles its own.
+using DelayUnit = std::chrono::nanoseconds;
+
+int run_program(const char* name, DelayUnit delay_unit, void (*program_main)());
+
+}  // namespace dosdeck

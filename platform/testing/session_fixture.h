@@ -1,0 +1,60 @@
+// Helpers for the tests of the platform and the programs: an in-process
+// headless session with a script, a built program run as a child process, and
+// snapshots read back into colour numbers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session.h"
+
+namespace dosdeck::testing {
+
+struct SessionSetup {
+    std::string script;                 // in the DOSDECK_INPUT format
+    Nanos delay_unit { 1'000'000 };
+    std::string time_of_day { "12:00:00" };
+    std::filesystem::path drive_c {};   // a fresh temporary folder when empty
+};
+
+// A headless session in this process; the program's functions run inside run().
+class HeadlessSession {
+public:
+    explicit HeadlessSession(const SessionSetup& setup = {});
+    ~HeadlessSession();
+
+    int run(const std::function<void()>& body);
+    Session& session() { return *m_session; }
+    const Framebuffer& screen() { return m_session->screen(); }
+    const std::filesystem::path& drive_c() const { return m_drive_c; }
+
+private:
+    std::filesystem::path m_drive_c;
+    bool m_own_drive_c { false };
+    std::unique_ptr<Session> m_session;
+};
+
+struct ProcessResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs an executable with extra environment variables and the given text on
+// standard input; DOSDECK_VIDEO is headless unless the environment says otherwise.
+ProcessResult run_process(const std::filesystem::path& executable,
+    const std::map<std::string, std::string>& environment, const std::string& stdin_text = "",
+    const std::filesystem::path& working_directory = {});
+
+// The colour numbers of a 640x480 4-bit snapshot, row by row from the top.
+std::optional<std::vector<uint8_t>> read_snapshot(const std::filesystem::path& file);
+
+// A fresh empty folder under the system's temporary folder.
+std::filesystem::path make_temp_dir(const std::string& prefix);
+
+}  // namespace dosdeck::testing

@@ -1,0 +1,3 @@
+#include "serpent.h"
+
+int main() { return dosdeck::run_program("serpent", serpent::kDelayUnit, serpent::main); }
