@@ -17,6 +17,7 @@ constexpr Nanos kIdleStep = 10ms;
 // Sleeping for less than this costs more wake-ups than it saves.
 constexpr auto kMinSleep = 4ms;
 constexpr auto kPumpInterval = 1ms;
+constexpr auto kWaitGranularity = 1ms;
 // A program that falls this far behind real time stops trying to catch up.
 constexpr auto kMaxLag = 50ms;
 constexpr Nanos kHeadlessStartOfDay = 12h;
@@ -336,8 +337,7 @@ void Session::wait_real(RealClock::time_point deadline)
 {
     for (;;) {
         present_if_due();
-        auto now = RealClock::now();
-        if (now >= deadline)
+        if (finish_if_close(deadline))
             return;
         if (m_backend->is_open()) {
             m_backend->wait(m_screen.dirty() ? std::min(deadline, m_next_present) : deadline);
@@ -347,6 +347,18 @@ void Session::wait_real(RealClock::time_point deadline)
             std::this_thread::sleep_until(deadline);
         }
     }
+}
+
+// The event queue's waits count in whole milliseconds, so the last fraction
+// of a wait is slept here; true once the deadline has come.
+bool Session::finish_if_close(RealClock::time_point deadline)
+{
+    auto now = RealClock::now();
+    if (deadline - now >= kWaitGranularity)
+        return false;
+    if (now < deadline)
+        std::this_thread::sleep_until(deadline);
+    return true;
 }
 
 void Session::idle_step()
@@ -365,7 +377,7 @@ void Session::idle_step()
     // Live input: the step ends early when a key or the mouse comes.
     std::fflush(stdout);
     auto deadline = m_pacer->deadline(target);
-    while (RealClock::now() < deadline && !wait_for_live_input(deadline)) { }
+    while (!finish_if_close(deadline) && !wait_for_live_input(deadline)) { }
     m_clock.advance_to(std::min(target, m_pacer->program_time_at(RealClock::now())));
     m_mouse.time_passed();
 }

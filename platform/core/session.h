@@ -83,6 +83,7 @@ private:
     void advance(Nanos to);
     void idle_step();
     void wait_real(RealClock::time_point deadline);
+    bool finish_if_close(RealClock::time_point deadline);
     bool wait_for_live_input(RealClock::time_point deadline);
     void end_if_used_up();
     bool stdin_gives_keys() const;
