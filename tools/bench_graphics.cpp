@@ -1,2 +1,198 @@
+// Drawing costs against two floors measured in the same run: one store per
+// pixel over the whole frame, and a memset of it. Absolute times drift from
+// run to run; the ratios to the floors are what to compare.
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framebuffer.h"
+#include "painter.h"
+#include "window/window_backend.h"
+
+namespace {
+
+using dosdeck::Framebuffer;
+using dosdeck::kScreenHeight;
+using dosdeck::kScreenWidth;
+using dosdeck::NoDisplayError;
+using dosdeck::Painter;
+using dosdeck::WindowBackend;
+
+constexpr int kPutPixelCount = 100'000;
+constexpr int kTextColumns = kScreenWidth / 8;
+constexpr int kTextRows = kScreenHeight / 8;
+constexpr int kFanStepPx = 8;
+constexpr int kCellSizePx = 16;
+
+// A frame and a painter that starts from a fresh graphics mode.
+struct Canvas {
+    Canvas() { painter.reset(); }
+
+    std::unique_ptr<Framebuffer> frame = std::make_unique<Framebuffer>();
+    Painter painter { *frame };
+};
+
+void BM_FloorOneStorePerPixel(benchmark::State& state)
+{
+    Canvas canvas;
+    uint8_t colour = 0;
+    for (auto _ : state) {
+        colour = (colour + 1) & 0x0F;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            uint8_t* row = canvas.frame->row(y);
+            for (int x = 0; x < kScreenWidth; ++x) {
+                row[x] = colour;
+                benchmark::ClobberMemory();  // keeps it a store per pixel, not a memset
+            }
+        }
+    }
+}
+BENCHMARK(BM_FloorOneStorePerPixel);
+
+void BM_FloorMemset(benchmark::State& state)
+{
+    Canvas canvas;
+    for (auto _ : state) {
+        canvas.frame->clear();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorMemset);
+
+// After the first round the screen is all fill colour, which the fill passes
+// through, so every round paints the whole screen again.
+void BM_FloodFillFullScreen(benchmark::State& state)
+{
+    Canvas canvas;
+    canvas.painter.set_fill_color(3);
+    for (auto _ : state) {
+        canvas.painter.flood_fill(320, 240, 4);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloodFillFullScreen);
+
+// The way the games use it: many small outlined cells, one fill each.
+void BM_FloodFillSmallCells(benchmark::State& state)
+{
+    Canvas canvas;
+    canvas.painter.set_color(1);
+    for (int y = 0; y + kCellSizePx <= kScreenHeight; y += kCellSizePx) {
+        for (int x = 0; x + kCellSizePx <= kScreenWidth; x += kCellSizePx)
+            canvas.painter.rectangle(x, y, x + kCellSizePx - 1, y + kCellSizePx - 1);
+    }
+    int cells = 0;
+    for (auto _ : state) {
+        for (int y = 0; y + kCellSizePx <= kScreenHeight; y += kCellSizePx) {
+            for (int x = 0; x + kCellSizePx <= kScreenWidth; x += kCellSizePx)
+                canvas.painter.flood_fill(x + 1, y + 1, 1);
+        }
+        cells = (kScreenWidth / kCellSizePx) * (kScreenHeight / kCellSizePx);
+        benchmark::ClobberMemory();
+    }
+    state.counters["cells"] = cells;
+}
+BENCHMARK(BM_FloodFillSmallCells);
+
+void BM_PutPixels100k(benchmark::State& state)
+{
+    Canvas canvas;
+    std::vector<std::pair<int16_t, int16_t>> points(kPutPixelCount);
+    uint32_t random = 12345;
+    for (auto& [x, y] : points) {
+        random = random * 1664525 + 1013904223;
+        x = static_cast<int16_t>((random >> 8) % kScreenWidth);
+        y = static_cast<int16_t>((random >> 20) % kScreenHeight);
+    }
+    int colour = 0;
+    for (auto _ : state) {
+        colour = (colour + 1) & 0x0F;
+        for (const auto& [x, y] : points)
+            canvas.painter.put_pixel(x, y, colour);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PutPixels100k);
+
+void BM_TextFullScreen(benchmark::State& state)
+{
+    Canvas canvas;
+    std::string line;
+    for (int column = 0; column < kTextColumns; ++column)
+        line += static_cast<char>('!' + column % 94);
+    for (auto _ : state) {
+        for (int row = 0; row < kTextRows; ++row)
+            canvas.painter.out_text(0, row * 8, line.c_str());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TextFullScreen);
+
+// Lines from the centre to every eighth pixel round the edge of the screen.
+void draw_fan(Painter& painter)
+{
+    for (int x = 0; x < kScreenWidth; x += kFanStepPx) {
+        painter.line(320, 240, x, 0);
+        painter.line(320, 240, x, kScreenHeight - 1);
+    }
+    for (int y = 0; y < kScreenHeight; y += kFanStepPx) {
+        painter.line(320, 240, 0, y);
+        painter.line(320, 240, kScreenWidth - 1, y);
+    }
+}
+
+void BM_LineFan(benchmark::State& state)
+{
+    Canvas canvas;
+    canvas.painter.set_thickness(static_cast<int16_t>(state.range(0)));
+    for (auto _ : state) {
+        draw_fan(canvas.painter);
+        benchmark::ClobberMemory();
+    }
+    state.counters["lines"] = 2 * (kScreenWidth + kScreenHeight) / kFanStepPx;
+}
+BENCHMARK(BM_LineFan)->Arg(1)->Arg(3)->ArgName("thickness");
+
+// Concentric circles of every radius that fits on the screen.
+void BM_Circles(benchmark::State& state)
+{
+    Canvas canvas;
+    canvas.painter.set_thickness(static_cast<int16_t>(state.range(0)));
+    for (auto _ : state) {
+        for (int radius = 1; radius < kScreenHeight / 2; ++radius)
+            canvas.painter.circle(320, 240, radius);
+        benchmark::ClobberMemory();
+    }
+    state.counters["circles"] = kScreenHeight / 2 - 1;
+}
+BENCHMARK(BM_Circles)->Arg(1)->Arg(3)->ArgName("thickness");
+
+// Presenting one changed frame in a real window: run under a display (Xvfb
+// in CI); skipped without one. CPU time counts every thread of the process.
+void BM_PresentChangedFrame(benchmark::State& state)
+{
+    WindowBackend window;
+    try {
+        window.open("bench");
+    } catch (const NoDisplayError&) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Canvas canvas;
+    int frame = 0;
+    for (auto _ : state) {
+        canvas.painter.set_color(static_cast<int16_t>(frame++));
+        canvas.painter.rectangle(100, 100, 540, 380);
+        window.present(*canvas.frame);
+    }
+    window.close();
+}
+BENCHMARK(BM_PresentChangedFrame)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
 BENCHMARK_MAIN();

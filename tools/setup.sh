@@ -40,8 +40,9 @@ dosdeck_build() {
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S "$DOSDECK_ROOT" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || return 1
     fi
-    cmake --build "$dir" --parallel "$(nproc)" -- ${DOSDECK_QUIET:+--quiet} >/dev/null 2>"$dir.log" || {
-        cat "$dir.log" >&2
+    cmake --build "$dir" --parallel "$(nproc)" >"$dir/build.log" 2>&1 || {
+        tail -n 60 "$dir/build.log" >&2
+        echo "the build failed; the whole log is $dir/build.log" >&2
         return 1
     }
 }

@@ -1,8 +1,10 @@
 #include "flood_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace dosdeck {
@@ -42,7 +44,7 @@ public:
     {
     }
 
-    // First x in [from, to] on the border colour, or to + 1.
+    // First x in [from, to] on the border colour, else a column past `to`.
     int next_border(int from, int to) const
     {
         int x = from;
@@ -55,7 +57,7 @@ public:
         return x;
     }
 
-    // First x in [from, to] not on the border colour, or to + 1.
+    // First x in [from, to] not on the border colour, else a column past `to`.
     int next_open(int from, int to) const
     {
         int x = from;
@@ -88,17 +90,23 @@ private:
     uint64_t m_pattern;
 };
 
-// One bit per pixel: which pixels the fill has reached.
+// One bit per pixel: which pixels the fill has reached. A row is cleared
+// only when the fill first reaches it, so a small fill does not pay for
+// clearing the whole screen's worth of bits.
 class VisitedMask {
 public:
     bool test(int x, int y) const
     {
-        return (m_words[y * kWordsPerRow + x / 64] >> (x % 64)) & 1;
+        return m_reached[y] && ((m_words[y * kWordsPerRow + x / 64] >> (x % 64)) & 1);
     }
 
     void set_span(int y, int left, int right)
     {
         uint64_t* row = &m_words[y * kWordsPerRow];
+        if (!m_reached[y]) {
+            std::fill(row, row + kWordsPerRow, 0);
+            m_reached[y] = true;
+        }
         for (int word = left / 64; word <= right / 64; ++word) {
             const int low = std::max(left, word * 64) % 64;
             const int high = std::min(right, word * 64 + 63) % 64;
@@ -110,15 +118,18 @@ private:
     static_assert(kScreenWidth % 64 == 0);
     static constexpr int kWordsPerRow = kScreenWidth / 64;
 
-    std::vector<uint64_t> m_words = std::vector<uint64_t>(kWordsPerRow * kScreenHeight);
+    std::unique_ptr<uint64_t[]> m_words { new uint64_t[kWordsPerRow * kScreenHeight] };
+    std::array<bool, kScreenHeight> m_reached {};
 };
 
 // A row still to be looked through, between two columns, for segments the
-// fill has not reached yet.
+// fill has not reached yet. The row it was reached from, y - direction, is
+// already painted between the same columns.
 struct PendingSpan {
     int y;
     int left;
     int right;
+    int direction;
 };
 
 // Works on segments: runs of non-border pixels in a row, each ended by a
@@ -134,7 +145,9 @@ public:
 
     void run(int x, int y)
     {
-        paint_segment(x, y);
+        const auto [left, right] = paint_segment(x, y);
+        queue({ y - 1, left, right, -1 });
+        queue({ y + 1, left, right, 1 });
         while (!m_pending.empty()) {
             const PendingSpan span = m_pending.back();
             m_pending.pop_back();
@@ -143,20 +156,21 @@ public:
     }
 
 private:
+    struct Segment {
+        int left;
+        int right;
+    };
+
     RowScan scan_row(int y) const { return RowScan(m_frame.row(y), m_border); }
 
-    // Paints the segment through (x, y) and queues the rows above and below
-    // it; returns the segment's right end.
-    int paint_segment(int x, int y)
+    Segment paint_segment(int x, int y)
     {
         const RowScan row = scan_row(y);
         const int left = row.previous_border(x, 0) + 1;
         const int right = row.next_border(x, kScreenWidth - 1) - 1;
         std::memset(m_frame.row(y) + left, m_fill, right - left + 1);
         m_visited.set_span(y, left, right);
-        queue(y - 1, left, right);
-        queue(y + 1, left, right);
-        return right;
+        return { left, right };
     }
 
     void look_through(const PendingSpan& span)
@@ -165,15 +179,36 @@ private:
         int x = row.next_open(span.left, span.right);
         while (x <= span.right) {
             const int end = m_visited.test(x, span.y) ? row.next_border(x, span.right) - 1
-                                                      : paint_segment(x, span.y);
+                                                      : fill_segment(span, x);
             x = row.next_open(end + 1, span.right);
         }
     }
 
-    void queue(int y, int left, int right)
+    // Paints the segment through x in the span's row and queues its
+    // neighbours; returns the segment's right end.
+    int fill_segment(const PendingSpan& span, int x)
     {
-        if (y >= 0 && y < kScreenHeight)
-            m_pending.push_back({ y, left, right });
+        const Segment segment = paint_segment(x, span.y);
+        queue_around(span, segment);
+        return segment.right;
+    }
+
+    // Onwards under the whole segment; back towards the row the span came
+    // from only where the segment reaches past that row's painted part.
+    void queue_around(const PendingSpan& span, const Segment& segment)
+    {
+        const int back_y = span.y - span.direction;
+        queue({ span.y + span.direction, segment.left, segment.right, span.direction });
+        if (segment.left < span.left)
+            queue({ back_y, segment.left, span.left - 1, -span.direction });
+        if (segment.right > span.right)
+            queue({ back_y, span.right + 1, segment.right, -span.direction });
+    }
+
+    void queue(const PendingSpan& span)
+    {
+        if (span.y >= 0 && span.y < kScreenHeight)
+            m_pending.push_back(span);
     }
 
     Framebuffer& m_frame;

@@ -29,7 +29,8 @@ void put_octants(Framebuffer& frame, int cx, int cy, int dx, int dy, int color)
     frame.set(cx - dy, cy - dx, color);
 }
 
-void draw_glyph(Framebuffer& frame, int left, int top, std::span<const uint8_t, 8> rows, int color)
+void draw_glyph(
+    Framebuffer& frame, int left, int top, std::span<const uint8_t, kGlyphHeightPx> rows, int color)
 {
     for (int row = 0; row < kGlyphHeightPx; ++row) {
         for (int column = 0; column < kGlyphWidthPx; ++column) {
@@ -39,7 +40,8 @@ void draw_glyph(Framebuffer& frame, int left, int top, std::span<const uint8_t, 
     }
 }
 
-int justify_left(int16_t horiz, int width)
+// How far left of the given point a text of this width starts.
+int text_left_offset(int16_t horiz, int width)
 {
     switch (horiz) {
     case gfx::CENTER_TEXT:
@@ -51,7 +53,8 @@ int justify_left(int16_t horiz, int width)
     }
 }
 
-int justify_top(int16_t vert)
+// How far above the given point the text's top row is.
+int text_top_offset(int16_t vert)
 {
     switch (vert) {
     case gfx::CENTER_TEXT:
@@ -158,8 +161,8 @@ void Painter::out_text(int x, int y, const char* text)
     if (text == nullptr)
         return;
     const int length = static_cast<int>(std::strlen(text));
-    const int left = x - justify_left(m_text.horiz, length * kGlyphWidthPx);
-    const int top = y - justify_top(m_text.vert);
+    const int left = x - text_left_offset(m_text.horiz, length * kGlyphWidthPx);
+    const int top = y - text_top_offset(m_text.vert);
     for (int index = 0; index < length; ++index)
         draw_glyph(m_frame, left + index * kGlyphWidthPx, top, glyph(text[index]), m_color);
 }

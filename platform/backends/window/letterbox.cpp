@@ -6,17 +6,6 @@
 
 namespace dosdeck {
 
-namespace {
-
-int clamped_source(int offset, int box_size, int screen_size)
-{
-    if (box_size == 0)
-        return 0;
-    return std::clamp(offset * screen_size / box_size, 0, screen_size - 1);
-}
-
-}  // namespace
-
 int whole_factor_fitting(int width, int height)
 {
     return std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
@@ -39,9 +28,21 @@ Letterbox::Letterbox(int window_width, int window_height)
     m_y = (window_height - m_height) / 2;
 }
 
-int Letterbox::source_x(int box_x) const { return clamped_source(box_x, m_width, kScreenWidth); }
+int Letterbox::source_x(int box_x) const { return source(box_x, m_width, kScreenWidth); }
 
-int Letterbox::source_y(int box_y) const { return clamped_source(box_y, m_height, kScreenHeight); }
+int Letterbox::source_y(int box_y) const { return source(box_y, m_height, kScreenHeight); }
+
+// A shrunk screen keeps its first and last columns and rows, where the
+// programs draw their frames, and drops evenly between them.
+int Letterbox::source(int offset, int box_size, int screen_size) const
+{
+    int position = 0;
+    if (m_factor > 0)
+        position = offset / m_factor;
+    else if (box_size > 1)
+        position = offset * (screen_size - 1) / (box_size - 1);
+    return std::clamp(position, 0, screen_size - 1);
+}
 
 ScreenPoint Letterbox::to_screen(int window_x, int window_y) const
 {

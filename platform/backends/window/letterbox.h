@@ -40,6 +40,8 @@ public:
     ScreenPoint to_screen(int window_x, int window_y) const;
 
 private:
+    int source(int offset, int box_size, int screen_size) const;
+
     int m_x = 0;
     int m_y = 0;
     int m_width = 0;

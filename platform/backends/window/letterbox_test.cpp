@@ -11,6 +11,8 @@ struct BoxCase {
     int x, y, width, height, factor;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.window_width << " x " << c.window_height; }
+
 class LetterboxTest : public testing::TestWithParam<BoxCase> {};
 
 TEST_P(LetterboxTest, PlacesTheScreen)
@@ -64,14 +66,17 @@ TEST(LetterboxTest, WindowPositionsMapBackToScreenPixels)
     EXPECT_EQ(at(-50, 500), std::make_pair(0, 240));
 }
 
-TEST(LetterboxTest, ShrunkScreenMapsBackToo)
+TEST(LetterboxTest, ShrunkScreenKeepsItsEdges)
 {
     Letterbox box(320, 400);  // half size at (0, 80)
     ScreenPoint p = box.to_screen(319, 319);
-    EXPECT_EQ(p.x, 638);
-    EXPECT_EQ(p.y, 478);
-    EXPECT_EQ(box.source_x(1), 2);
-    EXPECT_EQ(box.source_y(239), 478);
+    EXPECT_EQ(p.x, 639);
+    EXPECT_EQ(p.y, 479);
+    p = box.to_screen(0, 80);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+    EXPECT_EQ(box.source_x(1), 2);    // 1 * 639 / 319
+    EXPECT_EQ(box.source_y(120), 240);  // 120 * 479 / 239 = 240.5
 }
 
 TEST(LetterboxTest, InitialFactorFitsTheUsableArea)

@@ -23,6 +23,52 @@ Pixel* pixel_at(SDL_Surface& surface, int x, int y)
 // not index past the colour table.
 uint8_t color_number(uint8_t value) { return value & 0x0F; }
 
+template <typename Pixel>
+using ColorTable = std::array<Pixel, 16>;
+
+// Painting from a local table: the surface's pixels could alias a member
+// one, which would then be reloaded for every pixel.
+template <typename Pixel>
+ColorTable<Pixel> narrowed(const std::array<uint32_t, 16>& colors)
+{
+    ColorTable<Pixel> table {};
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<Pixel>(colors[i]);
+    return table;
+}
+
+// Writes each screen pixel `factor` times; a factor known at compile time
+// lets the compiler unroll the copies, which halves the cost of a frame.
+template <typename Pixel, int kFactor>
+void widen_row_by(Pixel* out, const uint8_t* source, int count, int factor, const ColorTable<Pixel>& colors)
+{
+    const int copies = kFactor > 0 ? kFactor : factor;
+    for (int x = 0; x < count; ++x) {
+        const Pixel color = colors[color_number(source[x])];
+        for (int i = 0; i < copies; ++i)
+            *out++ = color;
+    }
+}
+
+template <typename Pixel>
+void widen_row(Pixel* out, const uint8_t* source, int count, int factor, const ColorTable<Pixel>& colors)
+{
+    switch (factor) {
+    case 1:
+        widen_row_by<Pixel, 1>(out, source, count, factor, colors);
+        break;
+    case 2:
+        widen_row_by<Pixel, 2>(out, source, count, factor, colors);
+        break;
+    case 3:
+        widen_row_by<Pixel, 3>(out, source, count, factor, colors);
+        break;
+    default:
+        widen_row_by<Pixel, 0>(out, source, count, factor, colors);
+        break;
+    }
+}
+
 }  // namespace
 
 void SurfacePainter::prepare(const SDL_Surface& surface)
@@ -86,17 +132,12 @@ void SurfacePainter::paint(SDL_Surface& surface, const Framebuffer& frame, const
 template <typename Pixel>
 void SurfacePainter::paint_enlarged(SDL_Surface& surface, const Framebuffer& frame, const ScreenRect& area) const
 {
+    const ColorTable<Pixel> colors = narrowed<Pixel>(m_colors);
     const int factor = m_box.factor();
     const size_t row_bytes = static_cast<size_t>(area.width) * factor * sizeof(Pixel);
     for (int y = area.y; y < area.y + area.height; ++y) {
         Pixel* first = pixel_at<Pixel>(surface, m_box.x() + area.x * factor, m_box.y() + y * factor);
-        const uint8_t* source = frame.row(y) + area.x;
-        Pixel* out = first;
-        for (int x = 0; x < area.width; ++x) {
-            const auto color = static_cast<Pixel>(m_colors[color_number(source[x])]);
-            for (int i = 0; i < factor; ++i)
-                *out++ = color;
-        }
+        widen_row(first, frame.row(y) + area.x, area.width, factor, colors);
         auto* first_bytes = reinterpret_cast<uint8_t*>(first);
         for (int i = 1; i < factor; ++i)
             std::memcpy(first_bytes + static_cast<ptrdiff_t>(i) * surface.pitch, first, row_bytes);
@@ -106,11 +147,12 @@ void SurfacePainter::paint_enlarged(SDL_Surface& surface, const Framebuffer& fra
 template <typename Pixel>
 void SurfacePainter::paint_shrunk(SDL_Surface& surface, const Framebuffer& frame) const
 {
+    const ColorTable<Pixel> colors = narrowed<Pixel>(m_colors);
     for (int y = 0; y < m_box.height(); ++y) {
         Pixel* out = pixel_at<Pixel>(surface, m_box.x(), m_box.y() + y);
         const uint8_t* source = frame.row(m_box.source_y(y));
         for (int x = 0; x < m_box.width(); ++x)
-            out[x] = static_cast<Pixel>(m_colors[color_number(source[m_source_columns[x]])]);
+            out[x] = colors[color_number(source[m_source_columns[x]])];
     }
 }
 

@@ -98,13 +98,13 @@ TEST(SurfacePainterTest, ShrinksIntoASmallWindow)
 {
     SurfacePtr surface = make_surface(320, 400);  // half size at (0, 80)
     Framebuffer frame;
-    frame.set(638, 478, 12);
+    frame.set(639, 479, 12);
     SurfacePainter painter;
     painter.prepare(*surface);
     painter.paint_all(*surface, frame);
 
     EXPECT_EQ(colour_at(*surface, 319, 319), kLightRed);
-    EXPECT_EQ(colour_at(*surface, 318, 319), kBlack);
+    EXPECT_EQ(colour_at(*surface, 318, 318), kBlack);
     EXPECT_EQ(colour_at(*surface, 0, 0), kBlack);
     EXPECT_EQ(colour_at(*surface, 319, 399), kBlack);
 

@@ -20,10 +20,18 @@ namespace {
 constexpr int kUnknownRefreshHz = 60;
 constexpr auto kShortestWait = std::chrono::milliseconds(1);
 
-NoDisplayError no_display(const char* reason)
+NoDisplayError no_display(const std::string& reason)
 {
-    return NoDisplayError(std::string("there is no display to open a window on (") + reason
+    return NoDisplayError("there is no display to open a window on (" + reason
         + "); set DOSDECK_VIDEO=headless to run without one");
+}
+
+// With no display SDL falls back to drivers that show nothing, and the
+// program would run blind; they count only when asked for by SDL_VIDEODRIVER.
+bool shows_nothing(const char* driver)
+{
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0
+        || std::strcmp(driver, "evdev") == 0;
 }
 
 // SDL's video for as long as a window is open.
@@ -33,6 +41,12 @@ public:
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw no_display(SDL_GetError());
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (shows_nothing(driver) && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+            const std::string reason = std::string("SDL found only its \"") + driver + "\" video driver";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            throw no_display(reason);
+        }
     }
     ~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
     VideoSubsystem(const VideoSubsystem&) = delete;
@@ -51,6 +65,12 @@ void prefer_native_surface()
 {
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+void copy_area(const Framebuffer& from, Framebuffer& to, const ScreenRect& area)
+{
+    for (int y = area.y; y < area.y + area.height; ++y)
+        std::memcpy(to.row(y) + area.x, from.row(y) + area.x, static_cast<size_t>(area.width));
 }
 
 int initial_factor()
@@ -92,7 +112,8 @@ public:
         std::vector<ScreenRect> areas = changed_areas(m_shown, frame);
         if (areas.empty())
             return;
-        m_shown = frame;
+        for (const ScreenRect& area : areas)
+            copy_area(frame, m_shown, area);
         if (!m_surface)
             return;
         std::vector<SDL_Rect> rects = m_painter.paint_areas(*m_surface, m_shown, areas);
@@ -173,8 +194,11 @@ void WindowBackend::poll(std::vector<InputEvent>& events)
 {
     if (!m_window)
         return;
+    // SDL_PollEvent would stop at the marker that SDL_WaitEventTimeout leaves
+    // in the queue, and hold back the input that ended the wait.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handle_event(event, events);
 }
 

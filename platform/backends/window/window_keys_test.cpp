@@ -25,6 +25,8 @@ struct KeyCase {
     uint16_t expected;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.what; }
+
 class BiosCodeTest : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(BiosCodeTest, GivesTheBiosCode)
