@@ -139,6 +139,9 @@ int Session::run(const std::function<void()>& program_main)
         program_main();
     } catch (const ProgramEnd& end) {
         status = end.status;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error.what());
+        status = 1;
     }
     std::fflush(stdout);
     if (m_graphics_entered && !write_end_snapshot() && status == 0)
