@@ -76,6 +76,15 @@ void TerminalMode::cooked()
 
 TextScreen::TextScreen() : m_terminal(isatty(STDOUT_FILENO) == 1) {}
 
+// The terminal gets its own colours back when the program ends.
+TextScreen::~TextScreen()
+{
+    if (m_colored) {
+        std::fputs("\x1b[0m", stdout);
+        std::fflush(stdout);
+    }
+}
+
 void TextScreen::clear()
 {
     if (!m_terminal)
@@ -106,6 +115,7 @@ void TextScreen::apply_colors()
 {
     if (!m_terminal)
         return;
+    m_colored = true;
     int fg = kAnsiColor[m_foreground & 7] + (m_foreground & 8 ? 90 : 30);
     std::printf("\x1b[0;%d;%dm", fg, 40 + kAnsiColor[m_background]);
 }

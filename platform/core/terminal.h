@@ -29,6 +29,10 @@ private:
 class TextScreen {
 public:
     TextScreen();
+    ~TextScreen();
+    TextScreen(const TextScreen&) = delete;
+    TextScreen& operator=(const TextScreen&) = delete;
+
     void clear();
     void move_cursor(int column, int row);
     void set_foreground(int color);
@@ -38,6 +42,7 @@ private:
     void apply_colors();
 
     bool m_terminal;
+    bool m_colored { false };
     int m_foreground { 7 };
     int m_background { 0 };
 };
