@@ -35,7 +35,7 @@ void install_restorers()
         return;
     installed = true;
     std::atexit(restore_saved);
-    for (int s : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+    for (int s : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE })
         std::signal(s, restore_and_reraise);
 }
 

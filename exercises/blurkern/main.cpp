@@ -1,0 +1,3 @@
+#include "blurkern.h"
+
+int main() { return dosdeck::run_program("blurkern", blurkern::kDelayUnit, blurkern::main); }

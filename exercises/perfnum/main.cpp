@@ -1,0 +1,3 @@
+#include "perfnum.h"
+
+int main() { return dosdeck::run_program("perfnum", perfnum::kDelayUnit, perfnum::main); }

@@ -1,0 +1,3 @@
+#include "rhombus.h"
+
+int main() { return dosdeck::run_program("rhombus", rhombus::kDelayUnit, rhombus::main); }

@@ -1,0 +1,3 @@
+#include "segtime.h"
+
+int main() { return dosdeck::run_program("segtime", segtime::kDelayUnit, segtime::main); }

@@ -1,0 +1,3 @@
+#include "sinroot.h"
+
+int main() { return dosdeck::run_program("sinroot", sinroot::kDelayUnit, sinroot::main); }

@@ -1,0 +1,3 @@
+#include "starpat.h"
+
+int main() { return dosdeck::run_program("starpat", starpat::kDelayUnit, starpat::main); }

@@ -1,0 +1,72 @@
+#include "console_run.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "session_fixture.h"
+
+namespace exercises::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Gives a file to one of the process's standard streams for the life of the
+// object. Made before the session, so the session sees no terminal.
+class StreamFromFile {
+public:
+    StreamFromFile(int fd, const fs::path& file, int flags) : m_fd(fd), m_saved(dup(fd))
+    {
+        std::fflush(nullptr);
+        int opened = open(file.c_str(), flags, 0600);
+        dup2(opened, fd);
+        close(opened);
+    }
+    ~StreamFromFile()
+    {
+        std::fflush(nullptr);
+        dup2(m_saved, m_fd);
+        close(m_saved);
+    }
+    StreamFromFile(const StreamFromFile&) = delete;
+    StreamFromFile& operator=(const StreamFromFile&) = delete;
+
+private:
+    int m_fd;
+    int m_saved;
+};
+
+std::string contents(const fs::path& file)
+{
+    std::ostringstream text;
+    text << std::ifstream(file, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+ConsoleOutcome run_console(const ConsoleSetup& setup, const std::function<void()>& body)
+{
+    fs::path dir = dosdeck::testing::make_temp_dir("console-run");
+    std::ofstream(dir / "in", std::ios::binary) << setup.input;
+    ConsoleOutcome outcome;
+    {
+        constexpr int kWrite = O_WRONLY | O_CREAT | O_TRUNC;
+        StreamFromFile in(STDIN_FILENO, dir / "in", O_RDONLY);
+        StreamFromFile out(STDOUT_FILENO, dir / "out", kWrite);
+        StreamFromFile err(STDERR_FILENO, dir / "err", kWrite);
+        dosdeck::testing::HeadlessSession run(
+            { .script = setup.script, .delay_unit = setup.delay_unit, .time_of_day = setup.time_of_day });
+        outcome.status = run.run(body);
+        outcome.ended_at = run.session().clock().now();
+    }
+    outcome.out = contents(dir / "out");
+    outcome.err = contents(dir / "err");
+    fs::remove_all(dir);
+    return outcome;
+}
+
+}  // namespace exercises::testing

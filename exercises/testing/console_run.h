@@ -1,0 +1,29 @@
+// Runs a console program's functions in this process on a headless session,
+// with standard input given and standard output and error collected, so a
+// test sees both what was printed and where program time stood at the end.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "program_clock.h"
+
+namespace exercises::testing {
+
+struct ConsoleSetup {
+    std::string input {};   // standard input
+    std::string script {};  // in the DOSDECK_INPUT format
+    dosdeck::Nanos delay_unit { 1'000'000 };
+    std::string time_of_day { "12:00:00" };
+};
+
+struct ConsoleOutcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    dosdeck::Nanos ended_at {};  // program time when the run ended
+};
+
+ConsoleOutcome run_console(const ConsoleSetup& setup, const std::function<void()>& body);
+
+}  // namespace exercises::testing
