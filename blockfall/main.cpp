@@ -1,0 +1,3 @@
+#include "blockfall.h"
+
+int main() { return dosdeck::run_program("blockfall", blockfall::kDelayUnit, blockfall::main); }
