@@ -234,7 +234,15 @@ std::FILE* DosNames::open(std::string_view dos_name, const char* mode) const
     }
     bool for_writing = std::strpbrk(mode, "wa") != nullptr;
     std::optional<fs::path> path = resolve(dos_name, for_writing);
-    return path ? std::fopen(path->c_str(), mode) : nullptr;
+    if (!path)
+        return nullptr;
+    // The C library opens a folder for reading; DOS opens only files.
+    std::error_code ignored;
+    if (fs::is_directory(*path, ignored)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    return std::fopen(path->c_str(), mode);
 }
 
 std::string DosNames::cwd_dos_form() const

@@ -225,6 +225,16 @@ TEST_F(DosNamesTest, RejectsOtherDrivesAndBrokenNames)
     EXPECT_EQ(names_in(m_root / "native" / "work"), std::vector<std::string> { "data.txt" });
 }
 
+TEST_F(DosNamesTest, FoldersDoNotOpenAsFiles)
+{
+    DosNames names = names_from(kOnZ);
+    for (const char* name : { "C:\\TC", "c:\\tc\\mycode", "C:\\" }) {
+        errno = 0;
+        EXPECT_EQ(names.open(name, "rb"), nullptr) << name;
+        EXPECT_EQ(errno, EISDIR) << name;
+    }
+}
+
 TEST_F(DosNamesTest, WritingBelowAFileFails)
 {
     DosNames names = names_from(kOnZ);
