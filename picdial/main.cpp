@@ -1,0 +1,3 @@
+#include "picdial.h"
+
+int main() { return dosdeck::run_program("picdial", picdial::kDelayUnit, picdial::main); }
