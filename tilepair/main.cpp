@@ -1,0 +1,3 @@
+#include "tilepair.h"
+
+int main() { return dosdeck::run_program("tilepair", tilepair::kDelayUnit, tilepair::main); }
