@@ -1,0 +1,7 @@
+#include "allocation.h"
+
+namespace bmpview {
+
+Allocator Allocate = std::malloc;
+
+}  // namespace bmpview

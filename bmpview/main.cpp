@@ -1,0 +1,3 @@
+#include "bmpview.h"
+
+int main() { return dosdeck::run_program("bmpview", bmpview::kDelayUnit, bmpview::main); }

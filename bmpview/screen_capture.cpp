@@ -1,0 +1,112 @@
+#include "screen_capture.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "allocation.h"
+#include "bmpview.h"
+#include "dosdeck/dos.h"
+#include "dosdeck/graphics.h"
+
+namespace bmpview {
+
+namespace {
+
+constexpr int kHeadersBytes = 14 + 40;
+constexpr int kPaletteBytes = 16 * 4;
+constexpr uint32_t kPixelsPerMetre = 39;
+
+void PutLittle(uint8_t* bytes, uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// BITMAPFILEHEADER and BITMAPINFOHEADER of a bottom-up 4-bit picture.
+void FillHeaders(uint8_t* bytes, int32_t width, int32_t height, int32_t stride)
+{
+    const uint32_t imageBytes = static_cast<uint32_t>(stride) * static_cast<uint32_t>(height);
+    std::memset(bytes, 0, kHeadersBytes);
+    PutLittle(bytes + 0, 0x4D42, 2);
+    PutLittle(bytes + 2, kHeadersBytes + kPaletteBytes + imageBytes, 4);
+    PutLittle(bytes + 10, kHeadersBytes + kPaletteBytes, 4);
+    PutLittle(bytes + 14, 40, 4);
+    PutLittle(bytes + 18, static_cast<uint32_t>(width), 4);
+    PutLittle(bytes + 22, static_cast<uint32_t>(height), 4);
+    PutLittle(bytes + 26, 1, 2);
+    PutLittle(bytes + 28, 4, 2);
+    PutLittle(bytes + 34, imageBytes, 4);
+    PutLittle(bytes + 38, kPixelsPerMetre, 4);
+    PutLittle(bytes + 42, kPixelsPerMetre, 4);
+    PutLittle(bytes + 46, 16, 4);
+}
+
+void FillPalette(uint8_t* palette)
+{
+    for (int i = 0; i < 16; ++i) {
+        palette[4 * i] = static_cast<uint8_t>(COLORS[i][2]);
+        palette[4 * i + 1] = static_cast<uint8_t>(COLORS[i][1]);
+        palette[4 * i + 2] = static_cast<uint8_t>(COLORS[i][0]);
+        palette[4 * i + 3] = 0;
+    }
+}
+
+// The rectangle is not limited to the screen: what lies outside reads as 0.
+uint8_t ScreenPixel(int32_t x, int32_t y)
+{
+    if (x < 0 || x >= 640 || y < 0 || y >= 480)
+        return 0;
+    return static_cast<uint8_t>(gfx::getpixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) & 0x0F);
+}
+
+// The screen's rows from bottom to top, two pixels a byte, high half first.
+bool WriteRows(std::FILE* file, uint8_t* row, int32_t stride, int32_t left, int32_t top, int32_t right,
+    int32_t bottom)
+{
+    bool written = true;
+    for (int32_t y = bottom; y >= top; --y) {
+        std::memset(row, 0, static_cast<size_t>(stride));
+        for (int32_t x = left; x <= right; x += 2) {
+            uint8_t low = x == right ? 0 : ScreenPixel(x + 1, y);
+            row[(x - left) / 2] = static_cast<uint8_t>(ScreenPixel(x, y) << 4 | low);
+        }
+        written = std::fwrite(row, 1, static_cast<size_t>(stride), file) == static_cast<size_t>(stride) && written;
+    }
+    return written;
+}
+
+}  // namespace
+
+void CopyScreen(const char* filename, int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
+    const int32_t width = int32_t { right } - left + 1;
+    const int32_t height = int32_t { bottom } - top + 1;
+    if (width <= 0 || height <= 0)
+        return;
+    const int32_t stride = (width * 4 + 31) / 32 * 4;
+    uint8_t headers[kHeadersBytes];
+    FillHeaders(headers, width, height, stride);
+    Buffer palette = AllocateBuffer(kPaletteBytes);
+    if (!palette) {
+        std::printf("malloc for palette fail!\n");
+        return;
+    }
+    FillPalette(palette.get());
+    std::FILE* file = dos::fopen(filename, "wb");
+    if (!file) {
+        std::printf("open file fail!\n");
+        return;
+    }
+    bool written = std::fwrite(headers, 1, sizeof headers, file) == sizeof headers
+        && std::fwrite(palette.get(), 1, kPaletteBytes, file) == kPaletteBytes;
+    palette.reset();
+    Buffer row = AllocateBuffer(static_cast<size_t>(stride));
+    if (!row)
+        std::printf("malloc for pPixels fail!\n");
+    else
+        written = WriteRows(file, row.get(), stride, left, top, right, bottom) && written;
+    if (std::fclose(file) != 0 || !written)
+        std::printf("write file fail!\n");
+}
+
+}  // namespace bmpview

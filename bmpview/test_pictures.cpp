@@ -1,0 +1,96 @@
+#include "test_pictures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace bmpview::testing {
+
+Picture Pattern(int width, int height, const std::vector<Rgb>& colors)
+{
+    Picture picture { width, height, {} };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.pixels.push_back(colors[static_cast<size_t>(x + 3 * y) % colors.size()]);
+    return picture;
+}
+
+bool HaveImageMagick() { return std::system("convert -version >/dev/null 2>&1") == 0; }
+
+std::filesystem::path Convert(const std::filesystem::path& dir, const Picture& picture, const std::string& options,
+    const std::string& output)
+{
+    auto ppm = dir / "picture.ppm";
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << picture.width << " " << picture.height << "\n255\n";
+        for (const Rgb& pixel : picture.pixels)
+            out.write(reinterpret_cast<const char*>(pixel.data()), 3);
+    }
+    std::string command = "cd '" + dir.string() + "' && convert picture.ppm " + options + " '" + output + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    size_t colon = output.find(':');
+    return dir / (colon == std::string::npos ? output : output.substr(colon + 1));
+}
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+        static_cast<std::streamsize>(bytes.size()));
+}
+
+uint16_t Get16(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return static_cast<uint16_t>(bytes.at(offset) | bytes.at(offset + 1) << 8);
+}
+
+uint32_t Get32(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return Get16(bytes, offset) | uint32_t { Get16(bytes, offset + 2) } << 16;
+}
+
+void Put16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value)
+{
+    bytes.at(offset) = static_cast<uint8_t>(value);
+    bytes.at(offset + 1) = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
+{
+    Put16(bytes, offset, static_cast<uint16_t>(value));
+    Put16(bytes, offset + 2, static_cast<uint16_t>(value >> 16));
+}
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string text;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return text;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        text.append(chunk, got);
+    pclose(pipe);
+    return text;
+}
+
+std::string Printed(const std::function<void()>& body)
+{
+    std::fflush(stdout);
+    ::testing::internal::CaptureStdout();
+    body();
+    std::fflush(stdout);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+}  // namespace bmpview::testing
