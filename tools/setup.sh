@@ -31,14 +31,14 @@ dosdeck_install() {
     return 1
 }
 
-# dosdeck_build DIR [cmake options...]
+# dosdeck_build DIR [cmake options for the first configuration...]
 dosdeck_build() {
     local dir="$1"
     shift
     local generator=()
     command -v ninja >/dev/null && generator=(-G Ninja)
     if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$DOSDECK_ROOT" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || return 1
+        cmake -S "$DOSDECK_ROOT" -B "$dir" "${generator[@]}" "$@" >/dev/null || return 1
     fi
     cmake --build "$dir" --parallel "$(nproc)" >"$dir/build.log" 2>&1 || {
         tail -n 60 "$dir/build.log" >&2
