@@ -56,7 +56,8 @@ public:
     // Appends the input that arrived since the last call, without waiting.
     virtual void poll(std::vector<InputEvent>& events) = 0;
 
-    // Sleeps until the deadline or until input arrives, whichever is first.
+    // Sleeps until the deadline or until input arrives, whichever is first;
+    // also while the backend is not open, for console programs.
     virtual void wait(RealClock::time_point deadline) = 0;
 
     // The system's own pointer over the window; the programs draw their own.

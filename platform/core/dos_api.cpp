@@ -1,5 +1,6 @@
 // The dos:: calls, each handed to the running session.
 #include <cstring>
+#include <memory>
 
 #include "dosdeck/conio.h"
 #include "dosdeck/dos.h"
@@ -80,15 +81,14 @@ namespace dosdeck {
 
 int run_program(const char* name, DelayUnit delay_unit, void (*program_main)())
 {
-    Options options;
+    std::unique_ptr<Session> session;
     try {
-        options = Options::from_environment(name, delay_unit);
+        session = std::make_unique<Session>(Options::from_environment(name, delay_unit));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", name, error.what());
         return 2;
     }
-    Session session(std::move(options));
-    return session.run(program_main);
+    return session->run(program_main);
 }
 
 }  // namespace dosdeck

@@ -221,4 +221,43 @@ std::optional<uint16_t> parse_key(std::string_view text)
     return code;
 }
 
+namespace {
+
+// A code as one key with one modifier would name it; empty when the key does
+// not give the code so.
+std::string name_with_modifier(const PcKey& key, uint16_t code)
+{
+    if (code == key.plain)
+        return std::string(key.name);
+    if (code == key.shift) {
+        const char typed = static_cast<char>(key.shift & 0xFF);
+        if (typed > ' ' && typed < 0x7F)
+            return std::string(1, typed);
+        return "Shift+" + std::string(key.name);
+    }
+    if (code == key.ctrl)
+        return "Ctrl+" + std::string(key.name);
+    if (code == key.alt)
+        return "Alt+" + std::string(key.name);
+    return {};
+}
+
+}  // namespace
+
+std::string key_name(uint16_t code)
+{
+    if (code != 0) {
+        for (const PcKey& key : kKeys) {
+            std::string name = name_with_modifier(key, code);
+            if (!name.empty() && parse_key(name) == code)
+                return name;
+        }
+    }
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex = "0x";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        hex.push_back(kDigits[(code >> shift) & 0x0F]);
+    return hex;
+}
+
 }  // namespace dosdeck

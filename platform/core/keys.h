@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace dosdeck {
@@ -45,5 +46,10 @@ uint16_t bios_code(const PcKey& key, const Modifiers& mods);
 // A script's key: a name from the table ("Esc", "PgUp", "F10"), optionally
 // prefixed by "Shift+", "Ctrl+" or "Alt+", one printable character, or 0xHHHH.
 std::optional<uint16_t> parse_key(std::string_view text);
+
+// The name parse_key reads back as the code: the character a key types
+// ("a", "A", "%"), a key's name with its modifiers ("Up", "Alt+x"), or
+// 0xHHHH for a code no key gives.
+std::string key_name(uint16_t code);
 
 }  // namespace dosdeck

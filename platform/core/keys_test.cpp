@@ -32,6 +32,30 @@ TEST(Keys, ScriptNamesGiveBiosCodes)
     }
 }
 
+// Recordings name keys the way a person would write the script by hand.
+TEST(Keys, CodesGetTheNamesAScriptWouldGiveThem)
+{
+    const NamedKey cases[] = {
+        { "Esc", 0x011B }, { "a", 0x1E61 }, { "A", 0x1E41 }, { "p", 0x1970 }, { "%", 0x0625 },
+        { "#", 0x0423 }, { "Space", 0x3920 }, { "Enter", 0x1C0D }, { "Up", 0x4800 }, { "F10", 0x4400 },
+        { "Shift+F1", 0x5400 }, { "Shift+Tab", 0x0F00 }, { "Ctrl+a", 0x1E01 }, { "Alt+x", 0x2D00 },
+        { "Ctrl+Enter", 0x1C0A }, { "0x1234", 0x1234 }, { "0x0041", 0x0041 },
+    };
+    for (const NamedKey& c : cases)
+        EXPECT_EQ(key_name(c.code), c.text) << std::hex << c.code;
+}
+
+TEST(Keys, EveryCodeOfTheTableIsNamedSoThatItReadsBack)
+{
+    for (const PcKey& key : pc_keys()) {
+        for (uint16_t code : { key.plain, key.shift, key.ctrl, key.alt }) {
+            if (code != 0) {
+                EXPECT_EQ(parse_key(key_name(code)), code) << key.name << " " << key_name(code);
+            }
+        }
+    }
+}
+
 TEST(Keys, UnknownNamesAreRefused)
 {
     for (const char* text : { "", "Foo", "0x12", "0x12345", "0x0000", "Alt+", "Hyper+a", "pp", "Ctrl+1" })

@@ -135,7 +135,52 @@ ScriptEvent parse_event(const std::vector<std::string_view>& words, const LinePa
     return event;
 }
 
+const char* button_name(MouseButton button) { return button == MouseButton::Left ? "left" : "right"; }
+
+std::string two_digits(int value)
+{
+    return { static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10) };
+}
+
 }  // namespace
+
+std::string script_line(const ScriptEvent& event)
+{
+    switch (event.kind) {
+    case ScriptEvent::Kind::Key:
+        return "key " + key_name(event.key);
+    case ScriptEvent::Kind::Mouse:
+        return "mouse " + std::to_string(event.x) + " " + std::to_string(event.y);
+    case ScriptEvent::Kind::Down:
+        return std::string("down ") + button_name(event.button);
+    case ScriptEvent::Kind::Up:
+        return std::string("up ") + button_name(event.button);
+    case ScriptEvent::Kind::Click:
+        return std::string("click ") + button_name(event.button);
+    case ScriptEvent::Kind::Time: {
+        TimeOfDay t = ProgramClock(event.time_of_day).time_of_day();
+        return "time " + two_digits(t.hour) + ":" + two_digits(t.minute) + ":" + two_digits(t.second) + "."
+            + two_digits(t.hundredths);
+    }
+    case ScriptEvent::Kind::Snap:
+        return "snap " + event.file;
+    }
+    return {};
+}
+
+std::string wait_line(Nanos span)
+{
+    const int64_t ns = span.count();
+    std::string line = "wait " + std::to_string(ns / 1'000'000);
+    int64_t fraction = ns % 1'000'000;
+    if (fraction == 0)
+        return line;
+    std::string digits = std::to_string(fraction);
+    digits.insert(0, 6 - digits.size(), '0');
+    while (digits.back() == '0')
+        digits.pop_back();
+    return line + "." + digits;
+}
 
 Script Script::parse(std::string_view text, std::string_view file_name)
 {
@@ -180,6 +225,15 @@ Script Script::load(const std::filesystem::path& file)
     std::ostringstream text;
     text << in.rdbuf();
     return parse(text.str(), file.string());
+}
+
+std::span<const ScriptEvent> ScriptPlayer::take_leading_times()
+{
+    auto events = m_script.events();
+    size_t first = m_next;
+    while (m_next < events.size() && events[m_next].at == Nanos::zero() && events[m_next].kind == ScriptEvent::Kind::Time)
+        ++m_next;
+    return events.subspan(first, m_next - first);
 }
 
 std::span<const ScriptEvent> ScriptPlayer::take_due(Nanos now)

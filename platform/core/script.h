@@ -30,6 +30,13 @@ struct ScriptEvent {
     std::string file;
 };
 
+// The line that gives the event in a script ("key Up", "mouse 10 20",
+// "time 10:59:30.05"); the time it happens at is the waits' business.
+std::string script_line(const ScriptEvent& event);
+
+// "wait MS" for the span, in milliseconds with as many decimals as it needs.
+std::string wait_line(Nanos span);
+
 // "FILE:LINE: what is wrong"
 class ScriptError : public std::runtime_error {
 public:
@@ -58,6 +65,9 @@ public:
     // The events due at or before now, not handed out before.
     std::span<const ScriptEvent> take_due(Nanos now);
     std::optional<Nanos> next_event_time() const;
+    // The time lines before the first wait and before every other line: they
+    // give the time of day from the very start.
+    std::span<const ScriptEvent> take_leading_times();
     // The next time at which something happens: an event or the end of the last wait.
     std::optional<Nanos> next_stop(Nanos now) const;
     bool played_out(Nanos now) const;

@@ -89,5 +89,38 @@ TEST(Script, PlayerHandsOutEventsOnceAndKnowsWhenItIsPlayedOut)
     EXPECT_EQ(player.next_stop(15ms), std::nullopt);
 }
 
+TEST(Script, LeadingTimeLinesAreTakenBeforeAnythingElse)
+{
+    ScriptPlayer player(Script::parse("time 10:00:00\ntime 11:00:00\nkey a\ntime 12:00:00\nwait 5", "s"));
+    auto leading = player.take_leading_times();
+    ASSERT_EQ(leading.size(), 2u);
+    EXPECT_EQ(leading[1].time_of_day, 11h);
+    auto rest = player.take_due(0ms);
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0].kind, Kind::Key);
+    EXPECT_EQ(rest[1].kind, Kind::Time);
+}
+
+TEST(Script, EventsWrittenAsLinesParseBackToThemselves)
+{
+    const char* lines[] = { "key Up", "key A", "key Alt+x", "mouse 0 479", "down left", "up right",
+        "click left", "time 09:05:07.03", "snap out.bmp" };
+    for (const char* line : lines) {
+        Script script = Script::parse(line, "s");
+        ASSERT_EQ(script.events().size(), 1u) << line;
+        EXPECT_EQ(script_line(script.events()[0]), line);
+    }
+}
+
+TEST(Script, WaitsKeepEveryNanosecond)
+{
+    EXPECT_EQ(wait_line(150ms), "wait 150");
+    EXPECT_EQ(wait_line(1500us), "wait 1.5");
+    EXPECT_EQ(wait_line(1ns), "wait 0.000001");
+    EXPECT_EQ(wait_line(12345678901ns), "wait 12345.678901");
+    Script script = Script::parse(wait_line(12345678901ns) + "\nkey a", "s");
+    EXPECT_EQ(script.events()[0].at, 12345678901ns);
+}
+
 }  // namespace
 }  // namespace dosdeck

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+#include <utility>
 
+#include "sha256.h"
 #include "snapshot.h"
 
 namespace dosdeck {
@@ -15,8 +17,10 @@ using namespace std::chrono_literals;
 
 constexpr Nanos kIdleStep = 10ms;
 // Sleeping for less than this costs more wake-ups than it saves.
-constexpr auto kMinSleep = 4ms;
-constexpr auto kPumpInterval = 1ms;
+constexpr auto kMinSleep = 8ms;
+// Waits pump the window on their own; this only bounds the delay of input
+// for a program that is too busy to wait.
+constexpr auto kPumpInterval = 8ms;
 constexpr auto kWaitGranularity = 1ms;
 // A program that falls this far behind real time stops trying to catch up.
 constexpr auto kMaxLag = 50ms;
@@ -99,6 +103,13 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
     }
     if (auto snapshot = environment("DOSDECK_SNAPSHOT"))
         options.snapshot = *snapshot;
+    options.snapshot_hash = environment("DOSDECK_SNAPSHOT_HASH") == "1";
+    if (auto record = environment("DOSDECK_RECORD")) {
+        if (options.video == VideoMode::Headless || options.script)
+            throw std::runtime_error("DOSDECK_RECORD records what is played in a window; it cannot go with "
+                                     "DOSDECK_VIDEO=headless or DOSDECK_INPUT");
+        options.record = *record;
+    }
     options.drive_c = find_drive_c();
     return options;
 }
@@ -106,21 +117,28 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
 Session::Session(Options options, std::unique_ptr<Backend> backend)
     : m_options(std::move(options))
     , m_backend(backend ? std::move(backend) : make_backend(m_options.video, m_options.program))
+    , m_stdin(make_stdin_device())
     , m_names(m_options.drive_c, std::filesystem::current_path())
 {
     Nanos start = m_options.start_time.value_or(m_backend->realtime() ? local_time_of_day() : kHeadlessStartOfDay);
     m_clock = ProgramClock(start);
-    if (m_options.script)
+    if (m_options.script) {
         m_player.emplace(*m_options.script);
+        // So that a program that reads the clock before any input sees them.
+        for (const ScriptEvent& event : m_player->take_leading_times())
+            m_clock.set_time_of_day(event.time_of_day);
+    }
+    if (m_options.record)
+        m_recorder = std::make_unique<Recorder>(*m_options.record, m_options.program, start);
     if (m_backend->realtime())
         m_pacer = std::make_unique<Pacer>();
-    g_current = this;
+    m_outer = std::exchange(g_current, this);
 }
 
 Session::~Session()
 {
     if (g_current == this)
-        g_current = nullptr;
+        g_current = m_outer;
 }
 
 Session& Session::current()
@@ -146,9 +164,17 @@ int Session::run(const std::function<void()>& program_main)
     std::fflush(stdout);
     if (m_graphics_entered && !write_end_snapshot() && status == 0)
         status = 1;
+    if (m_options.snapshot_hash)
+        std::fprintf(stderr, "screen sha256 %s\n", m_snapshot_hash.value_or(sha256_hex(m_screen.pixels())).c_str());
+    if (m_recorder) {
+        if (auto error = m_recorder->finish(m_clock.now())) {
+            std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+            status = status == 0 ? 1 : status;
+        }
+    }
     if (m_backend->is_open())
         m_backend->close();
-    m_terminal.cooked();
+    m_stdin.restore();
     return status;
 }
 
@@ -184,9 +210,13 @@ void Session::leave_graphics()
 // False when the snapshot asked for could not be written.
 bool Session::write_end_snapshot()
 {
-    if (m_snapshot_taken || !m_options.snapshot)
+    if (m_snapshot_taken)
         return !m_snapshot_failed;
     m_snapshot_taken = true;
+    if (m_options.snapshot_hash)
+        m_snapshot_hash = sha256_hex(m_screen.pixels());
+    if (!m_options.snapshot)
+        return true;
     if (auto error = write_snapshot(m_screen, *m_options.snapshot)) {
         std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
         m_snapshot_failed = true;
@@ -198,12 +228,38 @@ bool Session::write_end_snapshot()
 // window's events, the script's due events, a frame shown.
 void Session::take_input()
 {
-    pump_backend();
+    // A game loop comes here thousands of times a second; asking the window
+    // system that often costs more than the game.
+    if (m_pacer && m_pacer->pump_due(RealClock::now()))
+        pump_backend();
     if (m_player) {
         for (const ScriptEvent& event : m_player->take_due(m_clock.now()))
             apply(event);
     }
+    take_recorded_input();
     present_if_due();
+}
+
+void Session::take_recorded_input()
+{
+    if (!m_recorder)
+        return;
+    for (const ScriptEvent& event : m_recorder->take(m_clock.now()))
+        apply(event);
+}
+
+// A replay stops when program time reaches the next event. Live input that
+// came while the program was ahead of real time has nowhere later to stop,
+// so time moves on by the least step, as it does in the replay.
+void Session::take_recorded_input_after_wait()
+{
+    if (!m_recorder)
+        return;
+    if (m_recorder->holding() && !m_recorder->time_moved(m_clock.now())) {
+        m_clock.advance_to(m_clock.now() + Nanos(1));
+        m_mouse.time_passed();
+    }
+    take_recorded_input();
 }
 
 void Session::pump_backend()
@@ -232,7 +288,10 @@ void Session::apply(const InputEvent& event)
 {
     switch (event.kind) {
     case InputEvent::Kind::Quit:
-        end(0);
+        if (!m_recorder)
+            end(0);
+        m_recorder->hold(event);
+        return;
     case InputEvent::Kind::Screenshot:
         save_screenshot();
         return;
@@ -241,6 +300,10 @@ void Session::apply(const InputEvent& event)
     }
     if (m_player)
         return;  // a script replaces the window's keys and mouse
+    if (m_recorder) {
+        m_recorder->hold(event);
+        return;
+    }
     switch (event.kind) {
     case InputEvent::Kind::Key:
         m_keys.push(event.bios_code);
@@ -327,8 +390,6 @@ void Session::advance(Nanos to)
             auto deadline = m_pacer->deadline(m_clock.now());
             if (deadline - now >= kMinSleep)
                 wait_real(deadline);
-            else if (m_pacer->pump_due(now))
-                pump_backend();
         }
         take_input();
     }
@@ -347,7 +408,7 @@ void Session::wait_real(RealClock::time_point deadline)
             pump_backend();
         } else {
             std::fflush(stdout);
-            std::this_thread::sleep_until(deadline);
+            m_backend->wait(deadline);
         }
     }
 }
@@ -383,6 +444,7 @@ void Session::idle_step()
     while (!finish_if_close(deadline) && !wait_for_live_input(deadline)) { }
     m_clock.advance_to(std::min(target, m_pacer->program_time_at(RealClock::now())));
     m_mouse.time_passed();
+    take_recorded_input_after_wait();
 }
 
 // One wait for the window's or the terminal's input; true when some came.
@@ -395,10 +457,9 @@ bool Session::wait_for_live_input(RealClock::time_point deadline)
         return !m_events.empty();
     }
     if (m_stdin.at_end()) {
-        std::this_thread::sleep_until(deadline);
+        m_backend->wait(deadline);
         return false;
     }
-    m_terminal.raw();
     m_stdin.fill(deadline);
     return m_stdin.has_bytes();
 }
@@ -407,7 +468,6 @@ bool Session::stdin_gives_keys() const { return !m_player && !m_backend->is_open
 
 void Session::take_stdin_key()
 {
-    m_terminal.raw();
     m_stdin.fill(RealClock::time_point {});
     if (auto code = m_stdin.take_key())
         m_keys.push(*code);
@@ -415,6 +475,8 @@ void Session::take_stdin_key()
 
 void Session::end_if_used_up()
 {
+    if (m_recorder && m_recorder->quit_taken() && m_keys.empty() && !m_mouse.scripted_release_waiting())
+        end(0);
     if (m_player) {
         if (m_player->played_out(m_clock.now()) && m_keys.empty() && !m_mouse.scripted_release_waiting())
             end(0);
@@ -459,11 +521,14 @@ uint16_t Session::wait_key()
             advance(*stop);
             continue;
         }
+        if (m_recorder && m_recorder->quit_taken())
+            end(0);  // as in the replay, whose script is used up
         auto far = RealClock::now() + std::chrono::hours(1);
         wait_for_live_input(far);
         if (m_pacer)
             m_clock.advance_to(m_pacer->program_time_at(RealClock::now()));
         m_mouse.time_passed();
+        take_recorded_input_after_wait();
     }
 }
 
@@ -475,21 +540,25 @@ void Session::delay(uint16_t milliseconds)
 
 bool Session::mouse_call(dos::REGS& regs)
 {
-    take_input();
-    if (regs.x.ax == 3)
-        end_if_used_up();
     if (regs.x.ax == 0) {
+        // Reset first, so that input given for this moment (a script's
+        // opening "mouse X Y") lands on the fresh driver.
         m_hide_pointer = true;
         if (m_backend->is_open())
             m_backend->show_system_pointer(false);
+        bool answered = m_mouse.call(regs);
+        take_input();
+        return answered;
     }
+    take_input();
+    if (regs.x.ax == 3)
+        end_if_used_up();
     return m_mouse.call(regs);
 }
 
 std::optional<std::string> Session::read_word()
 {
     std::fflush(stdout);
-    m_terminal.cooked();
     return m_stdin.read_word();
 }
 

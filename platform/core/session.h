@@ -17,6 +17,7 @@
 #include "mouse_driver.h"
 #include "painter.h"
 #include "program_clock.h"
+#include "recorder.h"
 #include "script.h"
 #include "stdin_source.h"
 #include "terminal.h"
@@ -30,6 +31,8 @@ struct Options {
     std::optional<Script> script;
     std::optional<Nanos> start_time;  // time of day; local time in a window, else 12:00:00
     std::optional<std::filesystem::path> snapshot;
+    bool snapshot_hash { false };  // "screen sha256 HEX" on standard error at the end
+    std::optional<std::filesystem::path> record;
     std::filesystem::path drive_c;
 
     // Reads the DOSDECK_* settings; throws std::runtime_error naming a bad one.
@@ -76,6 +79,8 @@ private:
     class Pacer;
 
     void take_input();
+    void take_recorded_input();
+    void take_recorded_input_after_wait();
     void apply(const ScriptEvent& event);
     void apply(const InputEvent& event);
     void pump_backend();
@@ -92,6 +97,7 @@ private:
     void save_screenshot();
     void snap(const std::filesystem::path& file);
 
+    Session* m_outer { nullptr };  // the session that was current before this one
     Options m_options;
     std::unique_ptr<Backend> m_backend;
     Framebuffer m_screen;
@@ -101,16 +107,17 @@ private:
     MouseDriver m_mouse;
     std::optional<ScriptPlayer> m_player;
     StdinSource m_stdin;
-    TerminalMode m_terminal;
     TextScreen m_text_screen;
     DosNames m_names;
     std::unique_ptr<Pacer> m_pacer;
+    std::unique_ptr<Recorder> m_recorder;
     std::vector<InputEvent> m_events;
 
     bool m_graphics { false };
     bool m_graphics_entered { false };
     bool m_snapshot_taken { false };
     bool m_snapshot_failed { false };
+    std::optional<std::string> m_snapshot_hash;
     bool m_delay_since_poll { false };
     bool m_hide_pointer { false };
     uint32_t m_random { 1 };

@@ -95,6 +95,22 @@ TEST(Session, AKeyWaitAfterTheLastKeyEndsTheProgram)
     EXPECT_FALSE(returned);
 }
 
+TEST(Session, AnInnerSessionGivesTheOuterOneBackWhenItEnds)
+{
+    HeadlessSession outer({ .script = "wait 100" });
+    outer.run([] {
+        dos::srand(7);
+        {
+            HeadlessSession inner;
+            inner.run([] { EXPECT_EQ(dos::rand(), 16838); });
+        }
+        dos::srand(1);
+        EXPECT_EQ(dos::rand(), 16838);
+        dos::delay(5);
+        EXPECT_EQ(now(), 5ms);
+    });
+}
+
 TEST(Session, ExitEndsTheProgramWithItsStatus)
 {
     HeadlessSession run;
@@ -162,6 +178,17 @@ TEST(Session, TheMouseDriverReportsPositionButtonsAndReleases)
         EXPECT_EQ(mouse(6, 0).x.bx, 1);
         EXPECT_EQ(mouse(6, 0).x.bx, 0);
         EXPECT_EQ(mouse(6, 1).x.bx, 2);
+    });
+}
+
+TEST(Session, AnOpeningMouseMoveLandsOnTheFreshDriver)
+{
+    HeadlessSession run({ .script = "mouse 100 50\nwait 100" });
+    run.run([] {
+        mouse(0);
+        dos::REGS at = mouse(3);
+        EXPECT_EQ(at.x.cx, 100);
+        EXPECT_EQ(at.x.dx, 50);
     });
 }
 

@@ -90,36 +90,53 @@ std::optional<uint16_t> decode_terminal_key(std::deque<uint8_t>& bytes, bool com
     return 0x011B;
 }
 
-StdinSource::StdinSource(int fd) : m_fd(fd) {}
-
-void StdinSource::fill(RealClock::time_point deadline)
+bool FdStdin::read(std::deque<uint8_t>& bytes, RealClock::time_point deadline)
 {
-    if (m_end)
-        return;
-    if (!m_bytes.empty())
-        deadline = std::min(deadline, m_escape_seen + kEscapeSequenceWait);
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RealClock::now());
     int timeout = remaining.count() > 0 ? static_cast<int>(std::min<int64_t>(remaining.count(), 1'000'000)) : 0;
     struct pollfd p { m_fd, POLLIN, 0 };
     int ready = poll(&p, 1, timeout);
     if (ready < 0 && errno == EINTR)
-        return;
-    if (ready < 0 || (p.revents & POLLNVAL)) {
-        m_end = true;
-        return;
-    }
+        return true;
+    if (ready < 0 || (p.revents & POLLNVAL))
+        return false;
     if (ready == 0)
-        return;
+        return true;
     std::array<uint8_t, 256> chunk;
-    ssize_t got = read(m_fd, chunk.data(), chunk.size());
-    if (got <= 0) {
-        if (got == 0 || errno != EINTR)
-            m_end = true;
+    ssize_t got = ::read(m_fd, chunk.data(), chunk.size());
+    if (got <= 0)
+        return got < 0 && errno == EINTR;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    return true;
+}
+
+void FdStdin::set_raw(bool raw)
+{
+    if (raw)
+        m_terminal.raw();
+    else
+        m_terminal.cooked();
+}
+
+StdinSource::StdinSource(std::unique_ptr<StdinDevice> device) : m_device(std::move(device)) {}
+
+void StdinSource::fill(RealClock::time_point deadline)
+{
+    m_device->set_raw(true);
+    read_bytes(deadline);
+}
+
+void StdinSource::read_bytes(RealClock::time_point deadline)
+{
+    if (m_end)
         return;
-    }
-    if (m_bytes.empty() || m_bytes.front() != 0x1B)
+    if (!m_bytes.empty())
+        deadline = std::min(deadline, m_escape_seen + kEscapeSequenceWait);
+    const bool escape_waiting = !m_bytes.empty() && m_bytes.front() == 0x1B;
+    const size_t before = m_bytes.size();
+    m_end = !m_device->read(m_bytes, deadline);
+    if (m_bytes.size() > before && !escape_waiting)
         m_escape_seen = RealClock::now();
-    m_bytes.insert(m_bytes.end(), chunk.begin(), chunk.begin() + got);
 }
 
 std::optional<uint16_t> StdinSource::take_key()
@@ -133,6 +150,7 @@ std::optional<uint16_t> StdinSource::take_key()
 
 std::optional<std::string> StdinSource::read_word()
 {
+    m_device->set_raw(false);
     std::string word;
     for (;;) {
         while (!m_bytes.empty()) {
@@ -150,7 +168,7 @@ std::optional<std::string> StdinSource::read_word()
         }
         if (m_end)
             return word.empty() ? std::nullopt : std::optional<std::string>(word);
-        fill(RealClock::now() + std::chrono::hours(1));
+        read_bytes(RealClock::now() + std::chrono::hours(1));
     }
 }
 

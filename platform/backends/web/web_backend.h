@@ -1,0 +1,41 @@
+// The browser page: the screen on the page's canvas in the VGA palette, keys
+// and the mouse from the page, and waits that hand the browser its thread
+// back until the deadline or the page's next input. Paced, program time
+// follows real time as in a window; unpaced (a script played as headless
+// plays it), it runs as fast as it can, letting the page draw now and then.
+#pragma once
+
+#include <array>
+
+#include "backend.h"
+
+namespace dosdeck {
+
+class WebBackend final : public Backend {
+public:
+    explicit WebBackend(bool paced);
+
+    bool realtime() const override { return m_paced; }
+
+    void open(std::string_view title) override;
+    void close() override;
+    bool is_open() const override { return m_open; }
+
+    void present(const Framebuffer& frame) override;
+    RealClock::duration refresh_interval() const override;
+
+    void poll(std::vector<InputEvent>& events) override;
+    void wait(RealClock::time_point deadline) override;
+
+    void show_system_pointer(bool shown) override;
+
+private:
+    void let_page_run();
+
+    bool m_paced;
+    bool m_open { false };
+    std::array<uint32_t, kScreenPixels> m_rgba {};
+    RealClock::time_point m_last_turn;
+};
+
+}  // namespace dosdeck

@@ -1,0 +1,53 @@
+#include "web_keys.h"
+
+#include <gtest/gtest.h>
+
+namespace dosdeck {
+namespace {
+
+// Usages as the USB HID tables give them.
+TEST(WebKeys, CodesNameTheirUsages)
+{
+    const std::pair<const char*, uint16_t> cases[] = {
+        { "KeyA", 4 }, { "KeyZ", 29 }, { "Digit1", 30 }, { "Digit0", 39 }, { "Enter", 40 }, { "Escape", 41 },
+        { "Space", 44 }, { "F1", 58 }, { "F10", 67 }, { "F12", 69 }, { "ArrowUp", 82 }, { "ArrowLeft", 80 },
+        { "Numpad1", 89 }, { "Numpad9", 97 }, { "Numpad0", 98 }, { "NumpadEnter", 88 }, { "PageDown", 78 },
+    };
+    for (const auto& [code, hid] : cases)
+        EXPECT_EQ(hid_of_code(code), hid) << code;
+    for (const char* unknown : { "", "F0", "F13", "F1x", "Key", "Keya", "Numpad10", "MetaLeft", "ShiftLeft" })
+        EXPECT_EQ(hid_of_code(unknown), 0) << unknown;
+}
+
+struct Pressed {
+    const char* code;
+    char letter;
+    Modifiers mods;
+    uint16_t bios;
+};
+
+TEST(WebKeys, KeysGiveTheCodesAPcGives)
+{
+    const Pressed cases[] = {
+        { "Escape", 0, {}, 0x011B },
+        { "ArrowLeft", 0, {}, 0x4B00 },
+        { "KeyP", 'p', {}, 0x1970 },
+        { "KeyP", 'P', { .shift = true }, 0x1950 },
+        { "KeyP", 'P', { .caps_lock = true }, 0x1950 },
+        { "KeyQ", 'a', {}, 0x1E61 },  // an AZERTY a types a, wherever it sits
+        { "KeyX", 'x', { .alt = true }, 0x2D00 },
+        { "Digit5", 0, { .shift = true }, 0x0625 },
+        { "Enter", 0, {}, 0x1C0D },
+        { "Space", 0, {}, 0x3920 },
+        { "F1", 0, { .shift = true }, 0x5400 },
+        { "Numpad8", 0, {}, 0x4800 },
+        { "Numpad8", 0, { .num_lock = true }, 0x4838 },
+        { "Digit3", 0, { .ctrl = true }, 0 },
+        { "MetaLeft", 0, {}, 0 },
+    };
+    for (const Pressed& p : cases)
+        EXPECT_EQ(web_key_code(p.code, p.letter, p.mods), p.bios) << p.code << " " << p.letter;
+}
+
+}  // namespace
+}  // namespace dosdeck

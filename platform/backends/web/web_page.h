@@ -1,0 +1,34 @@
+// The calls into the page that hosts the program (library.js puts them on
+// the page's side). All of them return at once except dosdeck_web_wait,
+// which gives the browser its thread back through Asyncify.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Standard output and error go to the page byte by byte, escape sequences and all.
+void dosdeck_web_attach();
+
+void dosdeck_web_open(const char* title);
+void dosdeck_web_close();
+// 640x480 pixels, four bytes each: red, green, blue, opaque.
+void dosdeck_web_present(const uint8_t* rgba);
+void dosdeck_web_show_pointer(int shown);
+
+// One input event: kind and numbers in fields[0..3], a key's place
+// (KeyboardEvent.code) in code. 0 when none is waiting.
+int dosdeck_web_next_event(int32_t* fields, char* code, int code_size);
+
+// Typed bytes for standard input; -1 once the input has ended.
+int dosdeck_web_read_stdin(uint8_t* buffer, int size);
+// Raw: each key as typed. Not raw: lines, echoed and edited by the page.
+void dosdeck_web_set_raw(int raw);
+
+// Until the milliseconds have passed or the page's next input, whichever is
+// first; 0 only lets the browser run what is waiting.
+void dosdeck_web_wait(double milliseconds);
+}
+
+// What the page's events say, in fields[0].
+enum class PageEvent : int32_t { Key = 1, MouseMove = 2, MouseButton = 3, Quit = 4 };

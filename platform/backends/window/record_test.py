@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Sessions played in a real window under Xvfb and recorded with DOSDECK_RECORD
+replay headless to the same final screen.
+
+serpent is played with keys from xdotool and ends by itself; tilepair with
+clicks and keys, and ends when its window is closed as a window manager would.
+Both print their screen hash at the end (DOSDECK_SNAPSHOT_HASH=1), live and in
+the replay of the recording, and the two must agree.
+
+    record_test.py BIN_DIR PICTURES_DIR
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+HASH = re.compile(r"screen sha256 ([0-9a-f]{64})")
+
+
+def skip(why):
+    print("skipped:", why)
+    sys.exit(SKIP)
+
+
+def start_xvfb():
+    # :94 unless another test holds it.
+    for number in [94] + list(range(95, 200)):
+        if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                return server, f":{number}"
+            time.sleep(0.05)
+        server.kill()
+    skip("no free X display")
+
+
+def xdotool(env, *args):
+    return subprocess.run(["xdotool", *map(str, args)], env=env, check=True, capture_output=True, text=True).stdout
+
+
+def find_window(env, name):
+    for _ in range(200):
+        found = subprocess.run(["xdotool", "search", "--name", f"^{name}$"], env=env,
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return int(found[0])
+        time.sleep(0.05)
+    raise AssertionError(f"no window named {name} appeared")
+
+
+def window_factor(env, window):
+    """The whole factor the window shows the 640x480 screen at."""
+    geometry = xdotool(env, "getwindowgeometry", "--shell", window)
+    size = dict(line.split("=") for line in geometry.split())
+    return min(int(size["WIDTH"]) // 640, int(size["HEIGHT"]) // 480)
+
+
+def screen_hash(stderr, what):
+    found = HASH.search(stderr)
+    assert found, f"{what} printed no screen hash: {stderr}"
+    return found.group(1)
+
+
+def close_window(name, window):
+    from Xlib import X, display, protocol
+    x = display.Display(name)
+    target = x.create_resource_object("window", window)
+    message = protocol.event.ClientMessage(
+        window=target, client_type=x.intern_atom("WM_PROTOCOLS"),
+        data=(32, [x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+    target.send_event(message, event_mask=X.NoEventMask)
+    x.flush()
+
+
+def play_serpent(env, window, name):
+    for key, pause in [("Down", 0.5), ("Right", 0.6), ("p", 0.4), ("p", 0.3), ("Up", 0.5), ("Escape", 0.4),
+                       ("space", 0)]:
+        xdotool(env, "key", key)
+        time.sleep(pause)
+
+
+def play_tilepair(env, window, name):
+    factor = window_factor(env, window)
+    for x, y in [(100, 100), (200, 150), (300, 200), (150, 300)]:
+        xdotool(env, "mousemove", "--window", window, x * factor + factor // 2, y * factor + factor // 2)
+        time.sleep(0.2)
+        xdotool(env, "click", 1)
+        time.sleep(0.4)
+    for key in ["Right", "Return", "Down", "Return"]:
+        xdotool(env, "key", key)
+        time.sleep(0.3)
+    close_window(name, window)
+
+
+def record_and_replay(program, play, env, folder, cwd, name):
+    recording = os.path.join(folder, f"{program}.txt")
+    live = subprocess.Popen([program_path(program)], cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True,
+                            env=dict(env, DOSDECK_RECORD=recording, DOSDECK_SNAPSHOT_HASH="1"))
+    window = find_window(env, program)
+    xdotool(env, "windowfocus", "--sync", window)
+    time.sleep(0.3)
+    play(env, window, name)
+    _, errors = live.communicate(timeout=30)
+    assert live.returncode == 0, f"{program} in the window ended with {live.returncode}: {errors}"
+    script = open(recording).read()
+    assert re.search(r"^time \d\d:\d\d:\d\d\.\d\d$", script, re.M), script
+    assert re.search(r"^key ", script, re.M), f"no keys were recorded:\n{script}"
+
+    replay = subprocess.run([program_path(program)], cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True, timeout=60,
+                            env=dict(env, DOSDECK_VIDEO="headless", DOSDECK_INPUT=recording,
+                                     DOSDECK_SNAPSHOT_HASH="1"))
+    assert replay.returncode == 0, f"the replay of {program} ended with {replay.returncode}: {replay.stderr}"
+    assert screen_hash(replay.stderr, "the replay") == screen_hash(errors, "the live session"), \
+        f"the replay of {program} ends on another screen; the recording:\n{script}"
+    return script
+
+
+def program_path(program):
+    return os.path.join(sys.argv[1], program)
+
+
+def main():
+    pictures = sys.argv[2]
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            skip(f"{tool} is not installed")
+    try:
+        import Xlib  # noqa: F401
+    except ImportError:
+        skip("python3-xlib is not installed")
+
+    folder = tempfile.mkdtemp(prefix="dosdeck-record-")
+    server, name = start_xvfb()
+    try:
+        env = {k: v for k, v in os.environ.items() if not k.startswith("DOSDECK_")}
+        env.update(DISPLAY=name, DOSDECK_DRIVE_C=os.path.join(folder, "c"))
+        record_and_replay("serpent", play_serpent, env, folder, folder, name)
+        if os.path.exists(program_path("tilepair")):
+            script = record_and_replay("tilepair", play_tilepair, env, folder, pictures, name)
+            assert re.search(r"^down left$", script, re.M), f"no clicks were recorded:\n{script}"
+        print("ok: sessions recorded in a window replay headless to the same screen")
+    finally:
+        server.terminate()
+        server.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

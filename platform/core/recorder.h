@@ -1,0 +1,59 @@
+// A session played live, written down as an input script while it runs.
+//
+// A replay gives each scripted event to the program where program time first
+// reaches the event's time. Live input arrives whenever it likes, so while
+// recording it is held back until program time next moves, and is then
+// given to the program and written down at that time. The live session and
+// its replay, run headless, so take the same course and end on the same
+// screen. Closing the window is held the same way and ends the program where
+// the replay, its script used up, would end too.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "script.h"
+
+namespace dosdeck {
+
+class Recorder {
+public:
+    // Writes the header and the time of day at start; throws
+    // std::runtime_error when the file cannot be written.
+    Recorder(const std::filesystem::path& file, const std::string& program, Nanos start_of_day);
+
+    // Keys, mouse moves, button presses and releases, and the window's close.
+    void hold(const InputEvent& event);
+    bool holding() const { return !m_held.empty() || m_quit_held; }
+
+    // Whether program time has moved since input was last taken.
+    bool time_moved(Nanos now) const { return now > m_taken_at; }
+
+    // The held input, written down at now, once program time has moved since
+    // input was last taken; nothing before.
+    std::vector<ScriptEvent> take(Nanos now);
+
+    // The window was closed and that has been taken: the script is used up.
+    bool quit_taken() const { return m_quit_taken; }
+
+    // The last wait, so that the replay runs to where the session ended;
+    // a message when the file could not be written.
+    std::optional<std::string> finish(Nanos end);
+
+private:
+    void write_wait_to(Nanos at);
+
+    std::filesystem::path m_file;
+    std::ofstream m_out;
+    std::vector<ScriptEvent> m_held;
+    bool m_quit_held { false };
+    bool m_quit_taken { false };
+    Nanos m_taken_at { -1 };
+    Nanos m_written_to { 0 };
+};
+
+}  // namespace dosdeck

@@ -1,0 +1,344 @@
+#include "recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include "dosdeck/dos.h"
+#include "dosdeck/graphics.h"
+#include "headless/headless_backend.h"
+#include "session.h"
+#include "session_fixture.h"
+#include "sha256.h"
+
+namespace dosdeck {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& file)
+{
+    std::ostringstream text;
+    text << std::ifstream(file, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+// The recording without its comment lines.
+std::string script_part(const std::string& recording)
+{
+    std::istringstream lines(recording);
+    std::string line, kept;
+    while (std::getline(lines, line)) {
+        if (!line.starts_with("#"))
+            kept += line + "\n";
+    }
+    return kept;
+}
+
+InputEvent key(uint16_t code) { return { .kind = InputEvent::Kind::Key, .bios_code = code }; }
+InputEvent move(int16_t x, int16_t y) { return { .kind = InputEvent::Kind::MouseMove, .x = x, .y = y }; }
+InputEvent button(MouseButton b, bool pressed)
+{
+    return { .kind = InputEvent::Kind::MouseButton, .button = b, .pressed = pressed };
+}
+InputEvent quit() { return { .kind = InputEvent::Kind::Quit }; }
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path m_dir = testing::make_temp_dir("dosdeck-record");
+    fs::path m_file = m_dir / "session.txt";
+};
+
+TEST_F(RecorderTest, HoldsInputUntilProgramTimeMovesAndStampsItThen)
+{
+    {
+        Recorder recorder(m_file, "serpent", 10h + 30min + 5s + 70ms);
+        recorder.hold(key(0x1E61));
+        EXPECT_EQ(recorder.take(0ms).size(), 1u);  // the first take counts as time moving
+        recorder.hold(move(5, 6));
+        EXPECT_TRUE(recorder.take(0ms).empty());
+        auto taken = recorder.take(15ms);
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0].at, 15ms);
+        EXPECT_TRUE(recorder.take(20ms).empty());
+        recorder.hold(quit());
+        EXPECT_TRUE(recorder.holding());
+        recorder.take(20ms);
+        EXPECT_FALSE(recorder.quit_taken());
+        recorder.hold(button(MouseButton::Right, true));
+        recorder.take(21500us);
+        EXPECT_TRUE(recorder.quit_taken());
+        EXPECT_FALSE(recorder.finish(40ms).has_value());
+    }
+    std::string recording = contents(m_file);
+    EXPECT_TRUE(recording.starts_with("# dosdeck session recording\n# program: serpent\n# build: "));
+    EXPECT_EQ(script_part(recording),
+        "time 10:30:05.07\nkey a\nwait 15\nmouse 5 6\nwait 6.5\ndown right\nwait 18.5\n");
+}
+
+TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnce)
+{
+    EXPECT_THROW(Recorder(m_dir / "no" / "such" / "folder.txt", "serpent", 12h), std::runtime_error);
+}
+
+// A window that a person plays. Each batch of input comes after its own
+// number of polls, so that input arrives at every kind of point: at the start
+// of key polls and mouse calls, during delays, idle steps and key waits.
+class PlayedWindow final : public Backend {
+public:
+    struct Batch {
+        int polls_before;
+        std::vector<InputEvent> events;
+    };
+
+    explicit PlayedWindow(std::vector<Batch> batches) : m_batches(std::move(batches)) {}
+
+    bool realtime() const override { return true; }
+    void open(std::string_view) override { m_open = true; }
+    void close() override { m_open = false; }
+    bool is_open() const override { return m_open; }
+    void present(const Framebuffer&) override { }
+    RealClock::duration refresh_interval() const override { return 16ms; }
+    void poll(std::vector<InputEvent>& events) override
+    {
+        if (!m_open || m_next == m_batches.size() || ++m_polls < m_batches[m_next].polls_before)
+            return;
+        events.insert(events.end(), m_batches[m_next].events.begin(), m_batches[m_next].events.end());
+        ++m_next;
+        m_polls = 0;
+    }
+    void wait(RealClock::time_point deadline) override
+    {
+        std::this_thread::sleep_until(std::min(deadline, RealClock::now() + 3ms));
+    }
+    void show_system_pointer(bool) override { }
+
+private:
+    std::vector<Batch> m_batches;
+    size_t m_next { 0 };
+    int m_polls { 0 };
+    bool m_open { false };
+};
+
+dos::REGS mouse(uint16_t function, uint16_t bx = 0)
+{
+    dos::REGS regs {};
+    regs.x.ax = function;
+    regs.x.bx = bx;
+    dos::int86(0x33, &regs, &regs);
+    return regs;
+}
+
+std::string now() { return std::to_string(Session::current().clock().now().count()); }
+
+std::string position()
+{
+    dos::REGS at = mouse(3);
+    return now() + " buttons " + std::to_string(at.x.bx) + " at " + std::to_string(at.x.cx) + ","
+        + std::to_string(at.x.dx);
+}
+
+// Everything a program could notice of its input, and when.
+void traced_program(std::vector<std::string>& trace)
+{
+    int16_t driver = gfx::DETECT, mode = 0;
+    gfx::initgraph(&driver, &mode, "");
+    mouse(0);
+    for (int round = 0;; ++round) {
+        trace.push_back(position());
+        trace.push_back("releases " + std::to_string(mouse(6, 0).x.bx) + "," + std::to_string(mouse(6, 1).x.bx));
+        if (round % 2 == 1)
+            std::this_thread::sleep_for(10ms);  // slow drawing, past the window's next pump
+        trace.push_back(position());
+        if (dos::kbhit()) {
+            uint16_t code = dos::bioskey(0);
+            trace.push_back("key " + std::to_string(code));
+            if (code == 0x011B)
+                break;
+        }
+        if (round % 3 == 0)
+            dos::delay(4);
+    }
+    trace.push_back("waits at " + now());
+    const int16_t typed = dos::getch();
+    trace.push_back("typed " + std::to_string(typed) + " at " + now());
+}
+
+struct Played {
+    int status;
+    std::vector<std::string> trace;
+};
+
+Played play_live(std::vector<PlayedWindow::Batch> batches, const fs::path& record, const fs::path& drive_c)
+{
+    Options options;
+    options.program = "traced";
+    options.video = VideoMode::Window;
+    options.start_time = 12h;
+    options.record = record;
+    options.drive_c = drive_c;
+    Played played;
+    Session session(std::move(options), std::make_unique<PlayedWindow>(std::move(batches)));
+    played.status = session.run([&] { traced_program(played.trace); });
+    return played;
+}
+
+Played replay(const std::string& script)
+{
+    testing::HeadlessSession run({ .script = script, .time_of_day = "08:00:00" });
+    Played played;
+    played.status = run.run([&] { traced_program(played.trace); });
+    return played;
+}
+
+std::vector<PlayedWindow::Batch> clicks_and_keys()
+{
+    using B = MouseButton;
+    std::vector<PlayedWindow::Batch> batches {
+        { 3, { move(100, 50) } },
+        { 1, { button(B::Left, true) } },
+        { 9, { button(B::Left, false), key(0x1E61) } },
+        { 2, { move(200, 60), move(201, 61) } },
+        { 25, { key(0x5000) } },
+        { 1, { button(B::Right, true), button(B::Right, false) } },
+        { 4, { button(B::Left, true), button(B::Left, false), button(B::Left, true) } },
+        { 13, { button(B::Left, false) } },
+    };
+    for (int16_t i = 0; i < 12; ++i)
+        batches.push_back({ 1 + i % 4, { move(static_cast<int16_t>(10 + i), 10) } });
+    return batches;
+}
+
+TEST_F(RecorderTest, ALiveSessionReplaysHeadlessExactly)
+{
+    auto batches = clicks_and_keys();
+    batches.push_back({ 7, { key(0x011B) } });
+    batches.push_back({ 30, { key(0x2D78) } });
+    Played live = play_live(batches, m_file, m_dir);
+    ASSERT_EQ(live.status, 0);
+    ASSERT_TRUE(live.trace.back().starts_with("typed 120")) << live.trace.back();
+
+    const std::string recording = contents(m_file);
+    EXPECT_NE(recording.find("\ntime 12:00:00.00\n"), std::string::npos);
+    EXPECT_NE(recording.find("\nkey Esc\n"), std::string::npos);
+    Played again = replay(recording);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.trace, live.trace) << recording;
+}
+
+TEST_F(RecorderTest, AClosedWindowEndsTheSessionWhereTheReplayEnds)
+{
+    auto batches = clicks_and_keys();
+    batches.push_back({ 5, { key(0x1E61), quit() } });
+    Played live = play_live(batches, m_file, m_dir);
+    ASSERT_EQ(live.status, 0);
+    ASSERT_FALSE(live.trace.empty());
+    EXPECT_EQ(live.trace.back().find("waits"), std::string::npos);  // ended in the play loop
+
+    Played again = replay(contents(m_file));
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.trace, live.trace) << contents(m_file);
+}
+
+TEST(ScriptTime, ATimeLineBeforeTheFirstWaitHoldsFromTheStart)
+{
+    testing::HeadlessSession run({ .script = "time 10:20:30.40\nwait 50", .time_of_day = "08:00:00" });
+    run.run([] {
+        dos::time t {};
+        dos::gettime(&t);
+        EXPECT_EQ(t.ti_hour, 10);
+        EXPECT_EQ(t.ti_min, 20);
+        EXPECT_EQ(t.ti_sec, 30);
+        EXPECT_EQ(t.ti_hund, 40);
+    });
+}
+
+// What a run writes to standard error, for the life of the object.
+class CapturedStderr {
+public:
+    explicit CapturedStderr(const fs::path& file) : m_file(file), m_saved(dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        int out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDERR_FILENO);
+        close(out);
+    }
+    ~CapturedStderr() { restore(); }
+    std::string text()
+    {
+        restore();
+        return contents(m_file);
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+
+    fs::path m_file;
+    int m_saved;
+};
+
+std::string hash_printed_by(const std::function<void()>& program, const Options& base)
+{
+    fs::path err = base.drive_c / "stderr.txt";
+    CapturedStderr captured(err);
+    {
+        Session session(base, std::make_unique<HeadlessBackend>());
+        session.run(program);
+    }
+    std::string text = captured.text();
+    const std::string prefix = "screen sha256 ";
+    EXPECT_TRUE(text.starts_with(prefix)) << text;
+    return text.substr(prefix.size(), 64);
+}
+
+TEST_F(RecorderTest, TheScreenHashIsTakenWhenTheSnapshotIs)
+{
+    Options options;
+    options.video = VideoMode::Headless;
+    options.snapshot_hash = true;
+    options.snapshot = m_dir / "end.bmp";
+    options.drive_c = m_dir;
+    std::string hash = hash_printed_by(
+        [] {
+            int16_t driver = gfx::DETECT, mode = 0;
+            gfx::initgraph(&driver, &mode, "");
+            gfx::putpixel(1, 1, gfx::RED);
+            gfx::setcolor(gfx::YELLOW);
+            gfx::line(0, 479, 639, 0);
+            gfx::closegraph();
+            gfx::putpixel(2, 2, gfx::BLUE);  // after the snapshot
+        },
+        options);
+    auto pixels = testing::read_snapshot(m_dir / "end.bmp");
+    ASSERT_TRUE(pixels.has_value());
+    EXPECT_EQ((*pixels)[640 + 1], gfx::RED);
+    EXPECT_EQ(hash, sha256_hex(*pixels));
+}
+
+TEST_F(RecorderTest, AConsoleProgramHashesTheBlankScreen)
+{
+    Options options;
+    options.video = VideoMode::Headless;
+    options.snapshot_hash = true;
+    options.drive_c = m_dir;
+    EXPECT_EQ(hash_printed_by([] { std::printf("no graphics\n"); }, options),
+        "7818f5542a0404157573be6cffc0e0c8e68ce3c0f5d17d07ccdd9313fb700baf");
+}
+
+}  // namespace
+}  // namespace dosdeck
