@@ -1,0 +1,27 @@
+// The fifteen programs as the index lists them. A graphical program opens the
+// canvas; tromino and bmpview first ask their questions in the terminal.
+window.DOSDECK_PROGRAMS = [
+  { name: 'serpent', graphics: true, what: 'snake game on a walled 20×20 grid; food makes it grow',
+    keys: 'arrows steer, lower-case p pauses and resumes, Esc ends; after "GAME OVER!" any key closes' },
+  { name: 'blockfall', graphics: true, what: 'falling blocks on a 12×23 board with preview, rows and score',
+    keys: 'lower-case p starts, pauses and resumes; Left/Right move, Up turns, Down one row, Space drops, Esc ends' },
+  { name: 'tilepair', graphics: true, pictures: true,
+    what: '26 pairs of picture tiles; join two equal tiles by a path of at most two turns within 120 s',
+    keys: 'mouse: click two tiles; keyboard: arrows move, Enter selects; Esc ends' },
+  { name: 'picdial', graphics: true, pictures: true, what: 'an analog clock of pictures with a digital display',
+    keys: 'any key ends' },
+  { name: 'tromino', graphics: true, what: 'covers a 2^k board with one special cell by L-shaped tiles',
+    keys: 'asks for k and the special cell; any key ends' },
+  { name: 'bmpview', graphics: true, opensFile: true,
+    what: 'shows a BMP file with axes and captions, then saves the screen',
+    keys: 'asks for a file name (pick or drop one on the page); a key saves the screen, another ends' },
+  { name: 'blurkern', what: 'Gaussian kernel tables, appended to c:\\tc\\mycode\\gauss.txt', keys: 'any key ends' },
+  { name: 'segtime', what: 'the time in seven-segment digits on the text screen', keys: 'any key ends' },
+  { name: 'spiralfill', what: 'an n×n spiral of numbers', keys: 'asks for n' },
+  { name: 'sinroot', what: 'the Newton root of x = 4.5 sin x', keys: 'any key ends' },
+  { name: 'starpat', what: 'a star pattern', keys: 'asks for n' },
+  { name: 'rhombus', what: 'a diamond of stars', keys: 'asks for n' },
+  { name: 'primesplit', what: 'the prime factors of a number', keys: 'asks for the number' },
+  { name: 'perfnum', what: 'the perfect numbers and their divisors', keys: '—' },
+  { name: 'reverse4', what: 'the four-digit number that reverses when multiplied', keys: '—' },
+];
