@@ -182,10 +182,12 @@ TEST(Serpent, FoodCountsOneStepAfterTheHeadEntersIt)
         EXPECT_TRUE(SameCell(tail, c.tail)) << c.steps;
         EXPECT_TRUE(SameCell(head, c.head)) << c.steps;
         EXPECT_EQ(FoodEaten, c.eaten) << c.steps;
-        if (c.steps == 2)
+        if (c.steps == 2) {
             EXPECT_STREQ(TextScore, "Score: 110");
-        if (c.steps == 3)
+        }
+        if (c.steps == 3) {
             EXPECT_FALSE(SameCell(food, CELL { 3, 2 }));
+        }
     }
 }
 

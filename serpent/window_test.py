@@ -16,7 +16,8 @@ import tempfile
 import termios
 import time
 
-SKIP = 77
+from xwindow import close_window, find_window, skip, start_xvfb
+
 VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
        (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
        (255, 85, 255), (255, 255, 85), (255, 255, 255)]
@@ -27,34 +28,6 @@ REGIONS = {
     "info line": [(250, 60, 500, 67)],
     "key help": [(250, 110, 420, 129)],
 }
-
-
-def skip(why):
-    print("skipped:", why)
-    sys.exit(SKIP)
-
-
-def start_xvfb():
-    for number in range(90, 200):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-            server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(100):
-                if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                    return server, f":{number}"
-                time.sleep(0.05)
-            server.kill()
-    skip("no free X display")
-
-
-def find_window(env, name):
-    for _ in range(200):
-        found = subprocess.run(["xdotool", "search", "--name", f"^{name}$"], env=env,
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            return int(found[0])
-        time.sleep(0.05)
-    raise AssertionError(f"no window named {name} appeared")
 
 
 def read_bmp4(path):
@@ -95,7 +68,7 @@ def main():
         if not shutil.which(tool):
             skip(f"{tool} is not installed")
     try:
-        from Xlib import X, display, protocol
+        import Xlib  # noqa: F401
     except ImportError:
         skip("python3-xlib is not installed")
 
@@ -127,13 +100,7 @@ def main():
         bad = differences(shown, expected)
         assert not bad, f"{len(bad)} pixels differ from the headless session, first {bad[:5]}"
 
-        x = display.Display(name)
-        target = x.create_resource_object("window", window)
-        protocols = x.intern_atom("WM_PROTOCOLS")
-        delete = x.intern_atom("WM_DELETE_WINDOW")
-        message = protocol.event.ClientMessage(window=target, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        target.send_event(message, event_mask=X.NoEventMask)
-        x.flush()
+        close_window(name, window)
         status = game.wait(timeout=10)
         errors = game.stderr.read().decode()
         assert status == 0, f"closing the window ended serpent with status {status}: {errors}"

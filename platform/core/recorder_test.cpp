@@ -19,6 +19,7 @@ namespace dosdeck {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::mouse_call;
 namespace fs = std::filesystem;
 
 std::string contents(const fs::path& file)
@@ -127,20 +128,11 @@ private:
     bool m_open { false };
 };
 
-dos::REGS mouse(uint16_t function, uint16_t bx = 0)
-{
-    dos::REGS regs {};
-    regs.x.ax = function;
-    regs.x.bx = bx;
-    dos::int86(0x33, &regs, &regs);
-    return regs;
-}
-
 std::string now() { return std::to_string(Session::current().clock().now().count()); }
 
 std::string position()
 {
-    dos::REGS at = mouse(3);
+    dos::REGS at = mouse_call(3);
     return now() + " buttons " + std::to_string(at.x.bx) + " at " + std::to_string(at.x.cx) + ","
         + std::to_string(at.x.dx);
 }
@@ -150,10 +142,10 @@ void traced_program(std::vector<std::string>& trace)
 {
     int16_t driver = gfx::DETECT, mode = 0;
     gfx::initgraph(&driver, &mode, "");
-    mouse(0);
+    mouse_call(0);
     for (int round = 0;; ++round) {
         trace.push_back(position());
-        trace.push_back("releases " + std::to_string(mouse(6, 0).x.bx) + "," + std::to_string(mouse(6, 1).x.bx));
+        trace.push_back("releases " + std::to_string(mouse_call(6, 0).x.bx) + "," + std::to_string(mouse_call(6, 1).x.bx));
         if (round % 2 == 1)
             std::this_thread::sleep_for(10ms);  // slow drawing, past the window's next pump
         trace.push_back(position());

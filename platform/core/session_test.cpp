@@ -12,6 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::HeadlessSession;
 using testing::SessionSetup;
+using testing::mouse_call;
 
 Nanos now() { return Session::current().clock().now(); }
 
@@ -150,34 +151,25 @@ TEST(Session, RandomNumbersFollowTheStandardExampleGenerator)
     });
 }
 
-dos::REGS mouse(uint16_t function, uint16_t bx = 0)
-{
-    dos::REGS regs {};
-    regs.x.ax = function;
-    regs.x.bx = bx;
-    dos::int86(0x33, &regs, &regs);
-    return regs;
-}
-
 TEST(Session, TheMouseDriverReportsPositionButtonsAndReleases)
 {
     HeadlessSession run({ .script = "wait 5\nmouse 100 50\ndown left\nwait 10\nup left\nclick right\nclick right\nwait 100" });
     run.run([] {
-        dos::REGS reset = mouse(0);
+        dos::REGS reset = mouse_call(0);
         EXPECT_EQ(reset.x.ax, 0xFFFF);
-        dos::REGS at = mouse(3);
+        dos::REGS at = mouse_call(3);
         EXPECT_EQ(at.x.cx, 320);
         EXPECT_EQ(at.x.dx, 240);
         dos::kbhit();
-        at = mouse(3);
+        at = mouse_call(3);
         EXPECT_EQ(at.x.bx, 1);
         EXPECT_EQ(at.x.cx, 100);
         EXPECT_EQ(at.x.dx, 50);
         dos::kbhit();
-        EXPECT_EQ(mouse(3).x.bx, 0);
-        EXPECT_EQ(mouse(6, 0).x.bx, 1);
-        EXPECT_EQ(mouse(6, 0).x.bx, 0);
-        EXPECT_EQ(mouse(6, 1).x.bx, 2);
+        EXPECT_EQ(mouse_call(3).x.bx, 0);
+        EXPECT_EQ(mouse_call(6, 0).x.bx, 1);
+        EXPECT_EQ(mouse_call(6, 0).x.bx, 0);
+        EXPECT_EQ(mouse_call(6, 1).x.bx, 2);
     });
 }
 
@@ -185,8 +177,8 @@ TEST(Session, AnOpeningMouseMoveLandsOnTheFreshDriver)
 {
     HeadlessSession run({ .script = "mouse 100 50\nwait 100" });
     run.run([] {
-        mouse(0);
-        dos::REGS at = mouse(3);
+        mouse_call(0);
+        dos::REGS at = mouse_call(3);
         EXPECT_EQ(at.x.cx, 100);
         EXPECT_EQ(at.x.dx, 50);
     });
@@ -196,7 +188,7 @@ TEST(Session, MouseLimitsKeepThePositionInside)
 {
     HeadlessSession run({ .script = "wait 10\nmouse 600 10\nwait 100" });
     run.run([] {
-        mouse(0);
+        mouse_call(0);
         dos::REGS regs {};
         regs.x.ax = 7;
         regs.x.cx = 0;
@@ -207,7 +199,7 @@ TEST(Session, MouseLimitsKeepThePositionInside)
         regs.x.dx = 400;
         dos::int86(0x33, &regs, &regs);
         dos::kbhit();
-        dos::REGS at = mouse(3);
+        dos::REGS at = mouse_call(3);
         EXPECT_EQ(at.x.cx, 500);
         EXPECT_EQ(at.x.dx, 20);
     });
@@ -218,12 +210,12 @@ TEST(Session, AClickAtTheEndOfTheScriptStillReachesTheProgram)
     HeadlessSession run({ .script = "wait 20\nclick left" });
     int clicks = 0;
     int status = run.run([&] {
-        mouse(0);
+        mouse_call(0);
         for (;;) {
-            mouse(3);
-            clicks += mouse(6, 0).x.bx;
-            mouse(6, 1);
-            mouse(3);
+            mouse_call(3);
+            clicks += mouse_call(6, 0).x.bx;
+            mouse_call(6, 1);
+            mouse_call(3);
             dos::kbhit();
         }
     });

@@ -116,4 +116,13 @@ std::optional<std::vector<uint8_t>> read_snapshot(const std::filesystem::path& f
     return pixels;
 }
 
+dos::REGS mouse_call(uint16_t function, uint16_t bx)
+{
+    dos::REGS regs {};
+    regs.x.ax = function;
+    regs.x.bx = bx;
+    dos::int86(0x33, &regs, &regs);
+    return regs;
+}
+
 }  // namespace dosdeck::testing

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dosdeck/dos.h"
 #include "session.h"
 
 namespace dosdeck::testing {
@@ -53,6 +54,9 @@ ProcessResult run_process(const std::filesystem::path& executable,
 
 // The colour numbers of a 640x480 4-bit snapshot, row by row from the top.
 std::optional<std::vector<uint8_t>> read_snapshot(const std::filesystem::path& file);
+
+// The mouse driver's function with BX, as a program calls it through int 0x33.
+dos::REGS mouse_call(uint16_t function, uint16_t bx = 0);
 
 // A fresh empty folder under the system's temporary folder.
 std::filesystem::path make_temp_dir(const std::string& prefix);

@@ -17,42 +17,9 @@ import sys
 import tempfile
 import time
 
-SKIP = 77
+from xwindow import close_window, find_window, skip, start_xvfb, xdotool
+
 HASH = re.compile(r"screen sha256 ([0-9a-f]{64})")
-
-
-def skip(why):
-    print("skipped:", why)
-    sys.exit(SKIP)
-
-
-def start_xvfb():
-    # :94 unless another test holds it.
-    for number in [94] + list(range(95, 200)):
-        if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                return server, f":{number}"
-            time.sleep(0.05)
-        server.kill()
-    skip("no free X display")
-
-
-def xdotool(env, *args):
-    return subprocess.run(["xdotool", *map(str, args)], env=env, check=True, capture_output=True, text=True).stdout
-
-
-def find_window(env, name):
-    for _ in range(200):
-        found = subprocess.run(["xdotool", "search", "--name", f"^{name}$"], env=env,
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            return int(found[0])
-        time.sleep(0.05)
-    raise AssertionError(f"no window named {name} appeared")
 
 
 def window_factor(env, window):
@@ -66,17 +33,6 @@ def screen_hash(stderr, what):
     found = HASH.search(stderr)
     assert found, f"{what} printed no screen hash: {stderr}"
     return found.group(1)
-
-
-def close_window(name, window):
-    from Xlib import X, display, protocol
-    x = display.Display(name)
-    target = x.create_resource_object("window", window)
-    message = protocol.event.ClientMessage(
-        window=target, client_type=x.intern_atom("WM_PROTOCOLS"),
-        data=(32, [x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
-    target.send_event(message, event_mask=X.NoEventMask)
-    x.flush()
 
 
 def play_serpent(env, window, name):

@@ -1,0 +1,52 @@
+"""What the window tests share: a private X server, finding a program's
+window, and closing it as a window manager would."""
+import os
+import subprocess
+import sys
+import time
+
+SKIP = 77
+
+
+def skip(why):
+    print("skipped:", why)
+    sys.exit(SKIP)
+
+
+def start_xvfb():
+    """An Xvfb on a display it picks itself, so that tests running at once never share one."""
+    reader, writer = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(writer,))
+    os.close(writer)
+    with os.fdopen(reader) as announced:
+        number = announced.readline().strip()
+    if not number:
+        server.kill()
+        skip("Xvfb did not start")
+    return server, f":{number}"
+
+
+def xdotool(env, *args):
+    return subprocess.run(["xdotool", *map(str, args)], env=env, check=True, capture_output=True, text=True).stdout
+
+
+def find_window(env, name):
+    for _ in range(200):
+        found = subprocess.run(["xdotool", "search", "--name", f"^{name}$"], env=env,
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return int(found[0])
+        time.sleep(0.05)
+    raise AssertionError(f"no window named {name} appeared")
+
+
+def close_window(display_name, window):
+    from Xlib import X, display, protocol
+    x = display.Display(display_name)
+    target = x.create_resource_object("window", window)
+    message = protocol.event.ClientMessage(
+        window=target, client_type=x.intern_atom("WM_PROTOCOLS"),
+        data=(32, [x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+    target.send_event(message, event_mask=X.NoEventMask)
+    x.flush()
