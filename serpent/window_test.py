@@ -89,7 +89,7 @@ def main():
         terminal_before = termios.tcgetattr(slave)
         game = subprocess.Popen([serpent], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
                                 env=dict(env, DOSDECK_SNAPSHOT=window_snap))
-        window = find_window(env, "serpent")
+        window = find_window(env, "serpent", game)
         subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], env=env, check=True)
         time.sleep(0.3)
         subprocess.run(["xdotool", "key", "p"], env=env, check=True)

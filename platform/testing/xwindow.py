@@ -31,12 +31,16 @@ def xdotool(env, *args):
     return subprocess.run(["xdotool", *map(str, args)], env=env, check=True, capture_output=True, text=True).stdout
 
 
-def find_window(env, name):
+def find_window(env, name, process):
+    """The window of the program that process runs; its errors if it ends first."""
     for _ in range(200):
         found = subprocess.run(["xdotool", "search", "--name", f"^{name}$"], env=env,
                                capture_output=True, text=True).stdout.split()
         if found:
             return int(found[0])
+        if process.poll() is not None:
+            errors = process.stderr.read() if process.stderr else ""
+            raise AssertionError(f"{name} ended with status {process.returncode} before its window appeared: {errors}")
         time.sleep(0.05)
     raise AssertionError(f"no window named {name} appeared")
 

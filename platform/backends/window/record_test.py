@@ -60,7 +60,7 @@ def record_and_replay(program, play, env, folder, cwd, name):
     live = subprocess.Popen([program_path(program)], cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True,
                             env=dict(env, DOSDECK_RECORD=recording, DOSDECK_SNAPSHOT_HASH="1"))
-    window = find_window(env, program)
+    window = find_window(env, program, live)
     xdotool(env, "windowfocus", "--sync", window)
     time.sleep(0.3)
     play(env, window, name)
