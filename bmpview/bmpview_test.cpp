@@ -65,33 +65,8 @@ struct Shown {
     long count(int color) const { return std::count(screen.begin(), screen.end(), color); }
 };
 
-class BmpviewScreen : public ::testing::Test {
+class BmpviewScreen : public PictureFiles {
 protected:
-    void SetUp() override
-    {
-        if (!HaveImageMagick())
-            GTEST_SKIP() << "ImageMagick's convert is not installed";
-        m_dir = dosdeck::testing::make_temp_dir("bmpview-screen");
-    }
-    void TearDown() override
-    {
-        Allocate = std::malloc;
-        if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir);
-    }
-
-    std::filesystem::path Make(const Picture& picture, const std::string& options, const std::string& output,
-        const std::function<void(std::vector<uint8_t>&)>& patch = {})
-    {
-        auto file = Convert(m_dir, picture, options, output);
-        if (patch) {
-            auto bytes = ReadBytes(file);
-            patch(bytes);
-            WriteBytes(file, bytes);
-        }
-        return file;
-    }
-
     Shown Show(const std::filesystem::path& file)
     {
         Shown shown;
@@ -109,8 +84,6 @@ protected:
         shown.capture = drive_c / "tc" / "SCREEN.BMP";
         return shown;
     }
-
-    std::filesystem::path m_dir;
 };
 
 // The 16 colours and (200, 200, 200), which shows as LIGHTGRAY: pixel

@@ -67,36 +67,7 @@ void ExpectPicture(const Decoded& decoded, const Picture& picture, const std::st
     EXPECT_EQ(decoded.order.back(), (std::pair { picture.width - 1, picture.height - 1 })) << label;
 }
 
-class PictureReader : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!HaveImageMagick())
-            GTEST_SKIP() << "ImageMagick's convert is not installed";
-        m_dir = dosdeck::testing::make_temp_dir("bmpview-reader");
-    }
-    void TearDown() override
-    {
-        Allocate = std::malloc;
-        if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir);
-    }
-
-    // A file made by ImageMagick, then changed by the patch.
-    std::filesystem::path Make(const Picture& picture, const std::string& options, const std::string& output,
-        const std::function<void(std::vector<uint8_t>&)>& patch = {})
-    {
-        auto file = Convert(m_dir, picture, options, output);
-        if (patch) {
-            auto bytes = ReadBytes(file);
-            patch(bytes);
-            WriteBytes(file, bytes);
-        }
-        return file;
-    }
-
-    std::filesystem::path m_dir;
-};
+using PictureReader = PictureFiles;
 
 constexpr size_t kInfoSize = 14, kWidth = 18, kHeight = 22, kBpp = 28, kCompression = 30, kOffBits = 10;
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <iterator>
 
+#include "allocation.h"
+#include "session_fixture.h"
+
 namespace bmpview::testing {
 
 Picture Pattern(int width, int height, const std::vector<Rgb>& colors)
@@ -34,6 +37,32 @@ std::filesystem::path Convert(const std::filesystem::path& dir, const Picture& p
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     size_t colon = output.find(':');
     return dir / (colon == std::string::npos ? output : output.substr(colon + 1));
+}
+
+void PictureFiles::SetUp()
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    m_dir = dosdeck::testing::make_temp_dir("bmpview-pictures");
+}
+
+void PictureFiles::TearDown()
+{
+    Allocate = std::malloc;
+    if (!m_dir.empty())
+        std::filesystem::remove_all(m_dir);
+}
+
+std::filesystem::path PictureFiles::Make(const Picture& picture, const std::string& options,
+    const std::string& output, const std::function<void(std::vector<uint8_t>&)>& patch)
+{
+    auto file = Convert(m_dir, picture, options, output);
+    if (patch) {
+        auto bytes = ReadBytes(file);
+        patch(bytes);
+        WriteBytes(file, bytes);
+    }
+    return file;
 }
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& file)

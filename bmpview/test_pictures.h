@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,21 @@ uint32_t Get32(const std::vector<uint8_t>& bytes, size_t offset);
 uint16_t Get16(const std::vector<uint8_t>& bytes, size_t offset);
 void Put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value);
 void Put16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value);
+
+// A fresh folder for the files of each test, made with ImageMagick; the
+// test is skipped where ImageMagick is missing. Gives the reader back its
+// usual allocator afterwards.
+class PictureFiles : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A file made by ImageMagick, then changed by the patch.
+    std::filesystem::path Make(const Picture& picture, const std::string& options, const std::string& output,
+        const std::function<void(std::vector<uint8_t>&)>& patch = {});
+
+    std::filesystem::path m_dir;
+};
 
 // Standard output of a shell command.
 std::string CommandOutput(const std::string& command);

@@ -14,6 +14,7 @@ namespace common {
 namespace {
 
 namespace fs = std::filesystem;
+using dosdeck::testing::StreamFromFile;
 
 struct ParseCase {
     const char* word;
@@ -46,30 +47,6 @@ INSTANTIATE_TEST_SUITE_P(Words, ParseInt16,
         ParseCase { "--1", false, false, 0 }, ParseCase { "12abc", false, false, 0 },
         ParseCase { "abc", false, false, 0 }, ParseCase { "1.5", false, false, 0 },
         ParseCase { "0x10", false, false, 0 }, ParseCase { "5-", false, false, 0 }));
-
-// Gives a file to one of the process's standard streams for the life of the object.
-class StreamFromFile {
-public:
-    StreamFromFile(int fd, const fs::path& file, int flags) : m_fd(fd), m_saved(dup(fd))
-    {
-        std::fflush(nullptr);
-        int opened = open(file.c_str(), flags, 0600);
-        dup2(opened, fd);
-        close(opened);
-    }
-    ~StreamFromFile()
-    {
-        std::fflush(nullptr);
-        dup2(m_saved, m_fd);
-        close(m_saved);
-    }
-    StreamFromFile(const StreamFromFile&) = delete;
-    StreamFromFile& operator=(const StreamFromFile&) = delete;
-
-private:
-    int m_fd;
-    int m_saved;
-};
 
 struct Reading {
     int status = -1;

@@ -13,31 +13,7 @@ namespace exercises::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Gives a file to one of the process's standard streams for the life of the
-// object. Made before the session, so the session sees no terminal.
-class StreamFromFile {
-public:
-    StreamFromFile(int fd, const fs::path& file, int flags) : m_fd(fd), m_saved(dup(fd))
-    {
-        std::fflush(nullptr);
-        int opened = open(file.c_str(), flags, 0600);
-        dup2(opened, fd);
-        close(opened);
-    }
-    ~StreamFromFile()
-    {
-        std::fflush(nullptr);
-        dup2(m_saved, m_fd);
-        close(m_saved);
-    }
-    StreamFromFile(const StreamFromFile&) = delete;
-    StreamFromFile& operator=(const StreamFromFile&) = delete;
-
-private:
-    int m_fd;
-    int m_saved;
-};
+using dosdeck::testing::StreamFromFile;
 
 std::string contents(const fs::path& file)
 {

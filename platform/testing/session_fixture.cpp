@@ -125,4 +125,19 @@ dos::REGS mouse_call(uint16_t function, uint16_t bx)
     return regs;
 }
 
+StreamFromFile::StreamFromFile(int fd, const std::filesystem::path& file, int flags) : m_fd(fd), m_saved(dup(fd))
+{
+    std::fflush(nullptr);
+    int opened = open(file.c_str(), flags, 0600);
+    dup2(opened, fd);
+    close(opened);
+}
+
+StreamFromFile::~StreamFromFile()
+{
+    std::fflush(nullptr);
+    dup2(m_saved, m_fd);
+    close(m_saved);
+}
+
 }  // namespace dosdeck::testing

@@ -1,6 +1,7 @@
 // Helpers for the tests of the platform and the programs: an in-process
-// headless session with a script, a built program run as a child process, and
-// snapshots read back into colour numbers.
+// headless session with a script, a built program run as a child process,
+// snapshots read back into colour numbers, the mouse driver's calls and the
+// standard streams given to files.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,20 @@ std::optional<std::vector<uint8_t>> read_snapshot(const std::filesystem::path& f
 
 // The mouse driver's function with BX, as a program calls it through int 0x33.
 dos::REGS mouse_call(uint16_t function, uint16_t bx = 0);
+
+// Gives a file to one of the process's standard streams for the life of the
+// object. Made before a session, so the session sees no terminal.
+class StreamFromFile {
+public:
+    StreamFromFile(int fd, const std::filesystem::path& file, int flags);
+    ~StreamFromFile();
+    StreamFromFile(const StreamFromFile&) = delete;
+    StreamFromFile& operator=(const StreamFromFile&) = delete;
+
+private:
+    int m_fd;
+    int m_saved;
+};
 
 // A fresh empty folder under the system's temporary folder.
 std::filesystem::path make_temp_dir(const std::string& prefix);
