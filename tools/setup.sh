@@ -13,7 +13,10 @@ dosdeck_missing_packages() {
     if [ "${1:-}" = tests ]; then
         [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     fi
-    printf '%s\n' "${missing[@]}"
+    # Nothing at all when nothing is missing: an empty line would read as one package.
+    if [ ${#missing[@]} -gt 0 ]; then
+        printf '%s\n' "${missing[@]}"
+    fi
 }
 
 dosdeck_install() {
