@@ -9,14 +9,12 @@ the terminal as it was.
 """
 import os
 import pty
-import shutil
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 
-from xwindow import close_window, find_window, skip, start_xvfb
+from xwindow import close_window, find_window, private_display, require
 
 VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
        (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
@@ -64,20 +62,9 @@ def differences(a, b):
 
 def main():
     serpent = sys.argv[1]
-    for tool in ("Xvfb", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            skip(f"{tool} is not installed")
-    try:
-        import Xlib  # noqa: F401
-    except ImportError:
-        skip("python3-xlib is not installed")
+    require("import", "convert")
 
-    folder = tempfile.mkdtemp(prefix="serpent-window-")
-    server, name = start_xvfb()
-    try:
-        env = {k: v for k, v in os.environ.items() if not k.startswith("DOSDECK_")}
-        env.update(DISPLAY=name, DOSDECK_DRIVE_C=os.path.join(folder, "c"))
-
+    with private_display("serpent-window-") as (name, folder, env):
         headless_script = os.path.join(folder, "pause.txt")
         open(headless_script, "w").write("key p\nwait 500\n")
         headless_snap = os.path.join(folder, "headless.bmp")
@@ -108,10 +95,6 @@ def main():
         bad = differences(read_bmp4(window_snap), expected)
         assert not bad, f"the snapshot at the window's close differs: {bad[:5]}"
         print("ok: keys reach the window, the window matches the headless screen, closing ends cleanly")
-    finally:
-        server.terminate()
-        server.wait()
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

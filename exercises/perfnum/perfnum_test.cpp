@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "console_run.h"
-#include "session_fixture.h"
 
 namespace perfnum {
 namespace {
@@ -59,10 +58,8 @@ constexpr const char* kPerfectNumbers = "6\tits factors are:1,2,3,\n"
 
 TEST(PerfnumProgram, PrintsTheThreePerfectNumbersWithTheirDivisors)
 {
-    auto result = dosdeck::testing::run_process(DOSDECK_BIN_DIR "/perfnum", {}, "");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, kPerfectNumbers);
-    EXPECT_EQ(result.err, "");
+    exercises::testing::expect_prints(DOSDECK_BIN_DIR "/perfnum",
+        { .input = "", .status = 0, .out = kPerfectNumbers, .err = "" });
 }
 
 TEST(PerfnumProgram, EndsWithoutWaitingForAKey)

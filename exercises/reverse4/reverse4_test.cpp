@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "console_run.h"
-#include "session_fixture.h"
 
 namespace reverse4 {
 namespace {
@@ -22,10 +21,8 @@ TEST(Reversal, ReversesFourDigitsWithLeadingZeros)
 
 TEST(Reverse4Program, Prints2178AloneWithoutALineEnd)
 {
-    auto result = dosdeck::testing::run_process(DOSDECK_BIN_DIR "/reverse4", {}, "");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "2178");
-    EXPECT_EQ(result.err, "");
+    exercises::testing::expect_prints(DOSDECK_BIN_DIR "/reverse4",
+        { .input = "", .status = 0, .out = "2178", .err = "" });
 }
 
 TEST(Reverse4Program, EndsWithoutWaitingForAKey)

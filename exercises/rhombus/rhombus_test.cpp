@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "console_run.h"
-#include "session_fixture.h"
 
 namespace rhombus {
 namespace {
@@ -29,22 +28,13 @@ TEST(IsStar, TheLargestDiamondTouchesTheMiddleOfEachSide)
     EXPECT_FALSE(IsStar(n, 0, n - 1));
 }
 
-struct ProgramCase {
-    const char* input;
-    int status;
-    const char* out;
-    const char* err;  // standard error exactly
-};
+using exercises::testing::ProgramCase;
 
 class RhombusProgram : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(RhombusProgram, PrintsExactly)
 {
-    const ProgramCase& r = GetParam();
-    auto result = dosdeck::testing::run_process(DOSDECK_BIN_DIR "/rhombus", {}, r.input);
-    EXPECT_EQ(result.status, r.status);
-    EXPECT_EQ(result.out, r.out);
-    EXPECT_EQ(result.err, r.err);
+    exercises::testing::expect_prints(DOSDECK_BIN_DIR "/rhombus", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RhombusProgram,

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "console_run.h"
-#include "session_fixture.h"
 
 namespace sinroot {
 namespace {
@@ -42,10 +41,8 @@ TEST(F, TakesAStepEvenFromPi)
 
 TEST(SinrootProgram, PrintsTheRootOnANewLineWithoutALineEnd)
 {
-    auto result = dosdeck::testing::run_process(DOSDECK_BIN_DIR "/sinroot", {}, "");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "\nx=2.541444, asinx=2.541444");
-    EXPECT_EQ(result.err, "");
+    exercises::testing::expect_prints(DOSDECK_BIN_DIR "/sinroot",
+        { .input = "", .status = 0, .out = "\nx=2.541444, asinx=2.541444", .err = "" });
 }
 
 TEST(SinrootProgram, WaitsForAKeyAtTheEnd)

@@ -3,29 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "console_run.h"
-#include "session_fixture.h"
 
 namespace starpat {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct ProgramCase {
-    const char* input;
-    int status;
-    const char* out;
-    const char* err;  // standard error exactly
-};
+using exercises::testing::ProgramCase;
 
 class StarpatProgram : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(StarpatProgram, PrintsExactly)
 {
-    const ProgramCase& r = GetParam();
-    auto result = dosdeck::testing::run_process(DOSDECK_BIN_DIR "/starpat", {}, r.input);
-    EXPECT_EQ(result.status, r.status);
-    EXPECT_EQ(result.out, r.out);
-    EXPECT_EQ(result.err, r.err);
+    exercises::testing::expect_prints(DOSDECK_BIN_DIR "/starpat", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, StarpatProgram,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -43,6 +44,14 @@ ConsoleOutcome run_console(const ConsoleSetup& setup, const std::function<void()
     outcome.err = contents(dir / "err");
     fs::remove_all(dir);
     return outcome;
+}
+
+void expect_prints(const std::string& program, const ProgramCase& expected)
+{
+    auto result = dosdeck::testing::run_process(program, {}, expected.input);
+    EXPECT_EQ(result.status, expected.status) << "input: " << expected.input;
+    EXPECT_EQ(result.out, expected.out) << "input: " << expected.input;
+    EXPECT_EQ(result.err, expected.err) << "input: " << expected.input;
 }
 
 }  // namespace exercises::testing

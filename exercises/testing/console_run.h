@@ -26,4 +26,16 @@ struct ConsoleOutcome {
 
 ConsoleOutcome run_console(const ConsoleSetup& setup, const std::function<void()>& body);
 
+// What a built console program is given on standard input and must give back.
+struct ProgramCase {
+    const char* input;
+    int status;
+    const char* out;
+    const char* err;  // standard error exactly
+};
+
+// Runs the built program headless on the case's input and checks its exit
+// status, standard output and standard error exactly.
+void expect_prints(const std::string& program, const ProgramCase& expected);
+
 }  // namespace exercises::testing

@@ -1,8 +1,11 @@
 """What the window tests share: a private X server, finding a program's
 window, and closing it as a window manager would."""
+import contextlib
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 SKIP = 77
@@ -11,6 +14,34 @@ SKIP = 77
 def skip(why):
     print("skipped:", why)
     sys.exit(SKIP)
+
+
+def require(*tools):
+    """Skips the test unless Xvfb, xdotool, the given tools and python3-xlib are installed."""
+    for tool in ("Xvfb", "xdotool", *tools):
+        if not shutil.which(tool):
+            skip(f"{tool} is not installed")
+    try:
+        import Xlib  # noqa: F401
+    except ImportError:
+        skip("python3-xlib is not installed")
+
+
+@contextlib.contextmanager
+def private_display(prefix):
+    """A private X server and a scratch folder for one test, both gone at the
+    end. Gives the display's name, the folder, and the environment for the
+    programs: none of the caller's DOSDECK_ settings, drive C: in the folder."""
+    server, name = start_xvfb()
+    folder = tempfile.mkdtemp(prefix=prefix)
+    try:
+        env = {k: v for k, v in os.environ.items() if not k.startswith("DOSDECK_")}
+        env.update(DISPLAY=name, DOSDECK_DRIVE_C=os.path.join(folder, "c"))
+        yield name, folder, env
+    finally:
+        server.terminate()
+        server.wait()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def start_xvfb():

@@ -11,13 +11,11 @@ the replay of the recording, and the two must agree.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from xwindow import close_window, find_window, skip, start_xvfb, xdotool
+from xwindow import close_window, find_window, private_display, require, xdotool
 
 HASH = re.compile(r"screen sha256 ([0-9a-f]{64})")
 
@@ -86,28 +84,14 @@ def program_path(program):
 
 def main():
     pictures = sys.argv[2]
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            skip(f"{tool} is not installed")
-    try:
-        import Xlib  # noqa: F401
-    except ImportError:
-        skip("python3-xlib is not installed")
+    require()
 
-    folder = tempfile.mkdtemp(prefix="dosdeck-record-")
-    server, name = start_xvfb()
-    try:
-        env = {k: v for k, v in os.environ.items() if not k.startswith("DOSDECK_")}
-        env.update(DISPLAY=name, DOSDECK_DRIVE_C=os.path.join(folder, "c"))
+    with private_display("dosdeck-record-") as (name, folder, env):
         record_and_replay("serpent", play_serpent, env, folder, folder, name)
         if os.path.exists(program_path("tilepair")):
             script = record_and_replay("tilepair", play_tilepair, env, folder, pictures, name)
             assert re.search(r"^down left$", script, re.M), f"no clicks were recorded:\n{script}"
         print("ok: sessions recorded in a window replay headless to the same screen")
-    finally:
-        server.terminate()
-        server.wait()
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
