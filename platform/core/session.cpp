@@ -164,8 +164,10 @@ int Session::run(const std::function<void()>& program_main)
     std::fflush(stdout);
     if (m_graphics_entered && !write_end_snapshot() && status == 0)
         status = 1;
-    if (m_options.snapshot_hash)
-        std::fprintf(stderr, "screen sha256 %s\n", m_snapshot_hash.value_or(sha256_hex(m_screen.pixels())).c_str());
+    if (m_options.snapshot_hash) {
+        const std::string hash = m_snapshot_hash ? *m_snapshot_hash : sha256_hex(m_screen.pixels());
+        std::fprintf(stderr, "screen sha256 %s\n", hash.c_str());
+    }
     if (m_recorder) {
         if (auto error = m_recorder->finish(m_clock.now())) {
             std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
