@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kImageHeaderBytes = 4;
 constexpr int kMaxImageBytes = 0xFFFF;
+constexpr int kMaxImagePixels = kMaxImageBytes - kImageHeaderBytes;
 
 void put_octants(Framebuffer& frame, int cx, int cy, int dx, int dy, int color)
 {
@@ -174,17 +175,22 @@ uint16_t Painter::image_size(int left, int top, int right, int bottom)
     return static_cast<uint16_t>(std::min<int64_t>(kImageHeaderBytes + pixels, kMaxImageBytes));
 }
 
+// The size caps what an image can hold: a rectangle beyond it keeps as many
+// whole rows from its top as fit (or the start of its top row, if even one
+// row does not), and the header says what was kept.
 void Painter::get_image(int left, int top, int right, int bottom, void* buffer) const
 {
     if (buffer == nullptr)
         return;
     order_corners(left, top, right, bottom);
+    const int width = std::min(right - left + 1, kMaxImagePixels);
+    const int height = std::min(bottom - top + 1, kMaxImagePixels / width);
     auto* bytes = static_cast<uint8_t*>(buffer);
-    write_u16(bytes, right - left);
-    write_u16(bytes + 2, bottom - top);
+    write_u16(bytes, width - 1);
+    write_u16(bytes + 2, height - 1);
     uint8_t* pixel = bytes + kImageHeaderBytes;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x)
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x)
             *pixel++ = m_frame.at(x, y);
     }
 }

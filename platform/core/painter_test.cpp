@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -582,6 +583,66 @@ TEST_F(PainterTest, ImageOffTheScreenReadsZero)
     painter.get_image(-1, -1, 1, 1, buffer.data());
     EXPECT_EQ(buffer, (std::vector<uint8_t> { 2, 0, 2, 0, 0, 0, 0, 0, 9, 0, 0, 0, 9 }));
 }
+
+// A rectangle larger than the size can count keeps whole rows of its top
+// part: what fits in the bytes image_size gives, and a header saying so.
+struct CappedCase {
+    int left, top, right, bottom;
+    int width, rows;  // what the image holds
+};
+
+class CappedImageTest : public PainterTest, public ::testing::WithParamInterface<CappedCase> {};
+
+TEST_P(CappedImageTest, GetImageStaysInsideTheSizeItWasGiven)
+{
+    const CappedCase c = GetParam();
+    const size_t size = Painter::image_size(c.left, c.top, c.right, c.bottom);
+    ASSERT_GE(size, size_t { 4 } + size_t(c.width) * size_t(c.rows));
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x)
+            painter.put_pixel(x, y, 1 + (x + y) % 15);
+    }
+    // Room for the whole rectangle, so that writing past the size shows as
+    // changed guard bytes rather than a wrecked heap.
+    const size_t whole = size_t(std::abs(c.right - c.left) + 1) * size_t(std::abs(c.bottom - c.top) + 1);
+    constexpr uint8_t kGuard = 0xEE;
+    std::vector<uint8_t> buffer(4 + whole + 64, kGuard);
+    painter.get_image(c.left, c.top, c.right, c.bottom, buffer.data());
+
+    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(size), buffer.end(),
+        [](uint8_t byte) { return byte == kGuard; }));
+    EXPECT_EQ(buffer[0] | buffer[1] << 8, c.width - 1);
+    EXPECT_EQ(buffer[2] | buffer[3] << 8, c.rows - 1);
+    const int left = std::min(c.left, c.right);
+    const int top = std::min(c.top, c.bottom);
+    const uint8_t* pixel = buffer.data() + 4;
+    for (int y = top; y < top + c.rows; ++y) {
+        for (int x = left; x < left + c.width; ++x)
+            ASSERT_EQ(*pixel++, frame.at(x, y)) << x << "," << y;
+    }
+}
+
+TEST_P(CappedImageTest, PutImageReadsOnlyWhatGetImageWrote)
+{
+    const CappedCase c = GetParam();
+    const size_t size = Painter::image_size(c.left, c.top, c.right, c.bottom);
+    auto saved = std::make_unique<uint8_t[]>(size);
+    painter.get_image(c.left, c.top, c.right, c.bottom, saved.get());
+    std::fill(saved.get() + 4, saved.get() + size, uint8_t { 9 });
+    // Only the pixels the image holds may be painted, all of them 9.
+    painter.put_image(0, 0, saved.get());
+    const int painted = static_cast<int>(std::count(frame.pixels().begin(), frame.pixels().end(), 9));
+    EXPECT_EQ(painted, std::min(c.width, kScreenWidth) * std::min(c.rows, kScreenHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, CappedImageTest,
+    ::testing::Values(CappedCase { 0, 0, 11, 19, 12, 20 },            // fits: all of it
+        CappedCase { 0, 0, 255, 254, 256, 255 },                      // 65,284 bytes: still fits
+        CappedCase { 0, 0, 299, 299, 300, 218 },                      // 65,531 / 300 rows
+        CappedCase { 299, 299, 0, 0, 300, 218 },                      // corners either way round
+        CappedCase { 0, 0, 639, 479, 640, 102 },                      // the whole screen
+        CappedCase { -32768, 0, 32767, 5, 65531, 1 },                 // wider than the size can hold
+        CappedCase { 100, -32768, 100, 32767, 1, 65531 }));           // one tall column
 
 TEST_F(PainterTest, PutImageRestoresWhatGetImageSaved)
 {
