@@ -1,6 +1,7 @@
 #include "painter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -75,6 +76,21 @@ void order_corners(int& left, int& top, int& right, int& bottom)
         std::swap(top, bottom);
 }
 
+// The largest dx >= 0 with 4 (dx^2 + dy^2) < limit, or -1 when even dx = 0
+// is too far: how far a row at height dy reaches inside a disc.
+int half_width(int64_t limit, int dy)
+{
+    const int64_t room = limit - 4 * int64_t { dy } * dy;
+    if (room <= 0)
+        return -1;
+    auto dx = static_cast<int64_t>(std::sqrt(static_cast<double>(room) / 4));
+    while (4 * dx * dx >= room)
+        --dx;
+    while (4 * (dx + 1) * (dx + 1) < room)
+        ++dx;
+    return static_cast<int>(dx);
+}
+
 void write_u16(uint8_t* bytes, int value)
 {
     bytes[0] = static_cast<uint8_t>(value & 0xFF);
@@ -133,12 +149,10 @@ void Painter::rectangle(int left, int top, int right, int bottom)
 
 void Painter::circle(int x, int y, int radius)
 {
-    if (!m_thick) {
+    if (m_thick)
+        thick_circle(x, y, radius);
+    else
         thin_circle(x, y, radius);
-        return;
-    }
-    for (int r = radius - 1; r <= radius + 1; ++r)
-        thin_circle(x, y, r);
 }
 
 void Painter::flood_fill(int x, int y, int border)
@@ -240,6 +254,33 @@ void Painter::thin_line(int x1, int y1, int x2, int y2)
         x += along_x;
         y += along_y;
     }
+}
+
+// Every pixel whose distance from the centre rounds to radius - 1, radius
+// or radius + 1: a band with no gaps, so a fill on either side stops at it.
+// Distances never fall on a half (their squares are whole), so rounding to
+// r + 1 or less means 4 d^2 < (2r + 3)^2, and to r - 1 or more, for r - 1 >
+// 0, means 4 d^2 > (2r - 3)^2.
+void Painter::thick_circle(int x, int y, int radius)
+{
+    if (radius < -1)
+        return;
+    const int64_t outer = (2 * int64_t { radius } + 3) * (2 * int64_t { radius } + 3);
+    const int64_t inner = radius >= 2 ? (2 * int64_t { radius } - 3) * (2 * int64_t { radius } - 3) : 0;
+    const int top = std::max(y - radius - 1, 0);
+    const int bottom = std::min(y + radius + 1, kScreenHeight - 1);
+    for (int row = top; row <= bottom; ++row) {
+        const int reach = half_width(outer, row - y);
+        const int hole = half_width(inner, row - y);
+        paint_row(row, x + hole + 1, x + reach);
+        paint_row(row, x - reach, x - hole - 1);
+    }
+}
+
+void Painter::paint_row(int y, int left, int right)
+{
+    for (int x = std::max(left, 0); x <= std::min(right, kScreenWidth - 1); ++x)
+        m_frame.set(x, y, m_color);
 }
 
 // Midpoint circle over one octant, mirrored eight ways, so the outline is

@@ -56,6 +56,8 @@ public:
 private:
     void thin_line(int x1, int y1, int x2, int y2);
     void thin_circle(int x, int y, int radius);
+    void thick_circle(int x, int y, int radius);
+    void paint_row(int y, int left, int right);
 
     Framebuffer& m_frame;
     int16_t m_color { 15 };

@@ -376,30 +376,90 @@ TEST_F(PainterTest, CircleClipsAtTheScreenEdge)
     EXPECT_FALSE(lit.count({ 0, 479 }));
 }
 
-TEST_F(PainterTest, ThickCircleOfRadiusOneIsRadiiZeroOneAndTwo)
+// Every pixel whose distance from the centre, rounded, is r - 1, r or r + 1.
+PixelSet rounded_band(int cx, int cy, int r)
 {
-    painter.set_thickness(3);
-    painter.circle(10, 10, 1);
-    const std::vector<std::string> expected {
-        ".......",
-        "..###..",
-        ".#.#.#.",
-        ".#####.",
-        ".#.#.#.",
-        "..###..",
-        ".......",
-    };
-    EXPECT_EQ(picture(frame, 7, 7, 7, 7), expected);
+    PixelSet pixels;
+    for (int dy = -r - 2; dy <= r + 2; ++dy) {
+        for (int dx = -r - 2; dx <= r + 2; ++dx) {
+            const long distance = std::lround(std::sqrt(double(dx) * dx + double(dy) * dy));
+            if (distance >= r - 1 && distance <= r + 1 && Framebuffer::contains(cx + dx, cy + dy))
+                pixels.insert({ cx + dx, cy + dy });
+        }
+    }
+    return pixels;
 }
 
-TEST_F(PainterTest, ThickCircleIsThreeNeighbouringRadii)
+class ThickCircleTest : public PainterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ThickCircleTest, IsTheBandOfRoundedDistances)
+{
+    const int r = GetParam();
+    painter.set_thickness(3);
+    painter.circle(320, 240, r);
+    EXPECT_EQ(lit_pixels(frame), rounded_band(320, 240, r));
+}
+
+// A fill from inside stays inside, one from outside stays outside, and the
+// ring between the two reaches all the way round.
+TEST_P(ThickCircleTest, HoldsAFillOnEitherSide)
+{
+    const int r = GetParam();
+    if (r < 3 || r + 3 > 240)
+        GTEST_SKIP() << "no inside to fill, or an outside the screen's edge cuts in pieces";
+    painter.set_color(8);
+    painter.set_thickness(3);
+    painter.circle(320, 240, r);
+    const PixelSet band = lit_pixels(frame);
+    painter.set_fill_color(14);
+    painter.flood_fill(320, 240, 8);
+    painter.set_fill_color(1);
+    painter.flood_fill(0, 0, 8);
+    for (int y = 240 - r - 3; y <= 240 + r + 3; ++y) {
+        for (int x = 320 - r - 3; x <= 320 + r + 3; ++x) {
+            const double distance = std::hypot(x - 320, y - 240);
+            const int expected = band.count({ x, y }) ? 8 : distance < r ? 14 : 1;
+            ASSERT_EQ(frame.at(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, ThickCircleTest, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 8, 28, 30, 135, 205, 239));
+
+TEST_F(PainterTest, ThickCirclesOfTheSmallestRadiiByHand)
 {
     painter.set_thickness(3);
-    painter.circle(200, 200, 30);
-    PixelSet expected;
-    for (int r : { 29, 30, 31 })
-        expected.merge(rounded_circle(200, 200, r));
-    EXPECT_EQ(lit_pixels(frame), expected);
+    painter.circle(3, 3, 1);   // distances below 2.5
+    painter.circle(12, 3, 2);  // from 0.5 to 3.5: all but the centre
+    const std::vector<std::string> expected {
+        "...........###.......",
+        "..###.....#####......",
+        ".#####...#######.....",
+        ".#####...###.###.....",
+        ".#####...#######.....",
+        "..###.....#####......",
+        "...........###.......",
+    };
+    EXPECT_EQ(picture(frame, 0, 0, 21, 7), expected);
+}
+
+TEST_F(PainterTest, ThickCircleOfNegativeRadius)
+{
+    painter.set_thickness(3);
+    painter.circle(50, 50, -1);  // only the centre rounds to -2, -1 or 0
+    painter.circle(80, 80, -2);
+    EXPECT_EQ(lit_pixels(frame), (PixelSet { { 50, 50 } }));
+}
+
+TEST_F(PainterTest, ThickCircleClipsAtTheScreenEdge)
+{
+    painter.set_thickness(3);
+    painter.circle(2, 477, 30);
+    EXPECT_EQ(lit_pixels(frame), rounded_band(2, 477, 30));
+    painter.reset();
+    painter.set_thickness(3);
+    painter.circle(320, 240, 32767);  // the whole ring lies off the screen
+    EXPECT_TRUE(lit_pixels(frame).empty());
 }
 
 // --- flood fill through the painter ---
