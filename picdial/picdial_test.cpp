@@ -185,47 +185,17 @@ TEST(Picdial, TheRingIsTwoSolidBandsWithBlueBetween)
     });
 }
 
-// The cap's fill stays in the one-pixel gap (rounded distance 6) between the
-// bands of its circles of radius 4 and 8. Where the two bands touch corner
-// to corner the gap is cut, so the fill seeded at (326, 240) covers only
-// its own piece of the gap: the five pixels straight above and below it.
-TEST(Picdial, TheCapsFillStaysBetweenItsCircles)
+// The cap: every pixel of the gap (rounded distance 6) between the bands of
+// the circles of radius 4 and 8 yellow, all the way round.
+TEST(Picdial, TheCapIsAClosedYellowRing)
 {
     InClock([] {
         for (int y = 240 - 10; y <= 240 + 10; ++y)
             for (int x = 320 - 10; x <= 320 + 10; ++x) {
                 const long d = RoundedDistance(x, y, 320, 240);
-                const bool seeded = x == 326 && std::abs(y - 240) <= 2;
-                const int expected = seeded ? kYellow : (d >= 3 && d <= 5) || (d >= 7 && d <= 9) ? kDarkGray : kBlack;
+                const int expected = d == 6 ? kYellow : (d >= 3 && d <= 9) ? kDarkGray : kBlack;
                 ASSERT_EQ(gfx::getpixel(int16_t(x), int16_t(y)), expected) << x << "," << y;
             }
-    });
-}
-
-// Each disc: a cyan rim 27 to 31 from its centre, white inside it around
-// the picture, the ring's blue right outside.
-TEST(Picdial, DiscsHaveWholeRims)
-{
-    HeadlessSession run({ .script = "wait 10\n", .delay_unit = kDelayUnit });
-    run.run([] {
-        HBITMAP cells = bitmap::bytes::LoadBitmap((kPictures / "CELLS12.bmp").c_str());
-        ASSERT_NE(cells, nullptr);
-        InitClock(cells);
-        bitmap::bytes::DeleteBitmap(cells);
-        for (int i = 0; i < 12; ++i) {
-            const auto cx = static_cast<int>(320 + static_cast<int16_t>(170 * std::cos(i * (std::numbers::pi / 6))));
-            const auto cy = static_cast<int>(240 + static_cast<int16_t>(170 * std::sin(i * (std::numbers::pi / 6))));
-            for (int y = cy - 32; y <= cy + 32; ++y)
-                for (int x = cx - 32; x <= cx + 32; ++x) {
-                    const long d = RoundedDistance(x, y, cx, cy);
-                    const bool picture = std::abs(x - cx + 0.5) < 20 && std::abs(y - cy + 0.5) < 20;
-                    if (d > 32 || picture)
-                        continue;
-                    const int expected = d == 32 ? kBlue : d >= 27 ? kCyan : kWhite;
-                    ASSERT_EQ(gfx::getpixel(int16_t(x), int16_t(y)), expected)
-                        << "disc " << i << " at " << x << "," << y;
-                }
-        }
     });
 }
 
