@@ -1,4 +1,5 @@
 // The dos:: calls, each handed to the running session.
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -61,6 +62,24 @@ char* getcwd(char* buffer, int16_t length)
 std::FILE* fopen(const char* filename, const char* mode)
 {
     return Session::current().names().open(filename, mode);
+}
+
+int16_t rename(const char* oldname, const char* newname)
+{
+    if (!oldname || !newname) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int16_t>(Session::current().names().rename(oldname, newname));
+}
+
+int16_t remove(const char* filename)
+{
+    if (!filename) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int16_t>(Session::current().names().remove(filename));
 }
 
 void exit(int16_t status) { Session::current().end(status); }
