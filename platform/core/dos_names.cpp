@@ -251,6 +251,13 @@ int DosNames::rename(std::string_view old_name, std::string_view new_name) const
     std::optional<fs::path> to = from ? resolve(new_name, true) : std::nullopt;
     if (!to)
         return -1;
+    // A device or pipe of that name is not a file to replace.
+    std::error_code ignored;
+    const fs::file_status target = fs::status(*to, ignored);
+    if (fs::exists(target) && !fs::is_regular_file(target) && !fs::is_directory(target)) {
+        errno = EEXIST;
+        return -1;
+    }
     return std::rename(from->c_str(), to->c_str()) == 0 ? 0 : -1;
 }
 

@@ -55,7 +55,7 @@ public:
 
     // The C library's rename and remove of the resolved names: 0, or -1 with
     // errno set. A rename replaces an existing file of the new name, found
-    // regardless of case.
+    // regardless of case, but no device or pipe (EEXIST).
     int rename(std::string_view old_name, std::string_view new_name) const;
     int remove(std::string_view dos_name) const;
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -271,8 +272,11 @@ TEST_F(DosNamesTest, RenameAndRemoveFailWithTheReason)
             EISDIR },
         { "rename to drive D:", [](const DosNames& n) { return n.rename("c:\\games\\cells12.bmp", "d:\\x"); },
             ENOENT },
+        { "rename onto a pipe", [](const DosNames& n) { return n.rename("c:\\games\\cells12.bmp", "c:\\pipe"); },
+            EEXIST },
         { "remove of a missing file", [](const DosNames& n) { return n.remove("c:\\none.txt"); }, ENOENT },
     };
+    ASSERT_EQ(mkfifo((drive_c() / "PIPE").c_str(), 0600), 0);
     DosNames names = names_from(kOnZ);
     for (const Case& c : cases) {
         errno = 0;
@@ -280,6 +284,7 @@ TEST_F(DosNamesTest, RenameAndRemoveFailWithTheReason)
         EXPECT_EQ(errno, c.error) << c.label << ": " << std::strerror(errno);
     }
     EXPECT_EQ(read_file(drive_c() / "Games" / "CELLS12.bmp"), "bmp");
+    EXPECT_TRUE(fs::is_fifo(drive_c() / "PIPE"));
 }
 
 TEST_F(DosNamesTest, RelativeDriveCFolderIsTakenFromTheCurrentDirectory)
