@@ -15,6 +15,7 @@
 #include "dosdeck/graphics.h"
 #include "mouse/mouse.h"
 #include "session_fixture.h"
+#include "standard_rand.h"
 
 namespace tilepair {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using dosdeck::Nanos;
 using dosdeck::testing::HeadlessSession;
+using dosdeck::testing::StandardRand;
 
 constexpr int kBlack = 0, kBlue = 1, kRed = 4, kBrown = 6, kLightGray = 7, kDarkGray = 8, kLightBlue = 9,
               kLightGreen = 10, kYellow = 14, kWhite = 15;
@@ -216,16 +218,6 @@ TEST(PathSearch, AgreesWithABreadthFirstSearchOnRandomBoards)
     EXPECT_GT(joined, trials / 5);
     EXPECT_LT(joined, trials * 4 / 5);
 }
-
-// The C library's example generator, worked independently of the platform.
-struct StandardRand {
-    uint32_t next;
-    int operator()()
-    {
-        next = next * 1103515245u + 12345u;
-        return static_cast<int>(next / 65536 % 32768);
-    }
-};
 
 // The pictures the fill puts in each cell for a seed (-1: empty).
 std::array<std::array<int, 8>, 10> ExpectedFill(uint16_t seed)
