@@ -279,8 +279,12 @@ void Painter::thick_circle(int x, int y, int radius)
 
 void Painter::paint_row(int y, int left, int right)
 {
-    for (int x = std::max(left, 0); x <= std::min(right, kScreenWidth - 1); ++x)
-        m_frame.set(x, y, m_color);
+    left = std::max(left, 0);
+    right = std::min(right, kScreenWidth - 1);
+    if (left > right)
+        return;
+    std::memset(m_frame.row(y) + left, m_color, static_cast<size_t>(right - left + 1));
+    m_frame.mark_dirty();
 }
 
 // Midpoint circle over one octant, mirrored eight ways, so the outline is
