@@ -400,13 +400,16 @@ TEST_P(ThickCircleTest, IsTheBandOfRoundedDistances)
     EXPECT_EQ(lit_pixels(frame), rounded_band(320, 240, r));
 }
 
+INSTANTIATE_TEST_SUITE_P(Radii, ThickCircleTest, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 8, 28, 30, 135, 205, 239));
+
+// Radii with an inside to fill and the whole ring on the screen.
+class ThickCircleFillTest : public ThickCircleTest {};
+
 // A fill from inside stays inside, one from outside stays outside, and the
 // ring between the two reaches all the way round.
-TEST_P(ThickCircleTest, HoldsAFillOnEitherSide)
+TEST_P(ThickCircleFillTest, HoldsAFillOnEitherSide)
 {
     const int r = GetParam();
-    if (r < 3 || r + 3 > 240)
-        GTEST_SKIP() << "no inside to fill, or an outside the screen's edge cuts in pieces";
     painter.set_color(8);
     painter.set_thickness(3);
     painter.circle(320, 240, r);
@@ -424,7 +427,7 @@ TEST_P(ThickCircleTest, HoldsAFillOnEitherSide)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Radii, ThickCircleTest, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 8, 28, 30, 135, 205, 239));
+INSTANTIATE_TEST_SUITE_P(Radii, ThickCircleFillTest, ::testing::Values(3, 4, 5, 6, 8, 28, 30, 135, 205, 236));
 
 TEST_F(PainterTest, ThickCirclesOfTheSmallestRadiiByHand)
 {
