@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <fstream>
+
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
+#include "headless/headless_backend.h"
 #include "session_fixture.h"
 
 namespace dosdeck {
@@ -13,6 +17,27 @@ using namespace std::chrono_literals;
 using testing::HeadlessSession;
 using testing::SessionSetup;
 using testing::mouse_call;
+using testing::StreamFromFile;
+
+// Runs the body on a headless session without a script, whose keys come from
+// standard input with the given bytes on it.
+int run_on_stdin(const std::string& bytes, const std::function<void()>& body)
+{
+    auto dir = testing::make_temp_dir("dosdeck-stdin");
+    std::ofstream(dir / "stdin", std::ios::binary) << bytes;
+    int status = -1;
+    {
+        StreamFromFile in(0, dir / "stdin", O_RDONLY);
+        Options options;
+        options.program = "test";
+        options.video = VideoMode::Headless;
+        options.drive_c = dir;
+        Session session(std::move(options), std::make_unique<HeadlessBackend>());
+        status = session.run(body);
+    }
+    std::filesystem::remove_all(dir);
+    return status;
+}
 
 Nanos now() { return Session::current().clock().now(); }
 
@@ -94,6 +119,20 @@ TEST(Session, AKeyWaitAfterTheLastKeyEndsTheProgram)
     });
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(returned);
+}
+
+// The key poll of the games: a key only when bioskey(1) says one waits.
+TEST(Session, EveryByteOnStandardInputReachesTheGamesKeyPoll)
+{
+    std::vector<uint16_t> keys;
+    int status = run_on_stdin(std::string("\0\x1b", 2), [&] {
+        for (int poll = 0; poll < 100; ++poll) {
+            if (dos::bioskey(1))
+                keys.push_back(dos::bioskey(0));
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(keys, (std::vector<uint16_t> { 0x0300, 0x011B }));
 }
 
 TEST(Session, AnInnerSessionGivesTheOuterOneBackWhenItEnds)
