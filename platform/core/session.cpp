@@ -1,9 +1,12 @@
 #include "session.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 #include "sha256.h"
@@ -45,6 +48,29 @@ std::optional<std::string> environment(const char* name)
     if (!value || !*value)
         return std::nullopt;
     return std::string(value);
+}
+
+// The snapshot is written only at the end of the run; a place that could
+// never take it is better refused before the run than found after it.
+std::filesystem::path writable_snapshot(const std::string& value)
+{
+    const std::filesystem::path file(value);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    std::error_code ignored;
+    const char* problem = nullptr;
+    if (std::filesystem::is_directory(file, ignored))
+        problem = std::strerror(EISDIR);
+    else if (!std::filesystem::exists(folder, ignored))
+        problem = std::strerror(ENOENT);
+    else if (!std::filesystem::is_directory(folder, ignored))
+        problem = std::strerror(ENOTDIR);
+    else if (access(folder.c_str(), W_OK | X_OK) != 0)
+        problem = std::strerror(errno);
+    else if (std::filesystem::exists(file, ignored) && access(file.c_str(), W_OK) != 0)
+        problem = std::strerror(errno);
+    if (problem)
+        throw std::runtime_error("DOSDECK_SNAPSHOT cannot be written to '" + value + "': " + problem);
+    return file;
 }
 
 }  // namespace
@@ -102,7 +128,7 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
             throw std::runtime_error("DOSDECK_TIME must be HH:MM:SS, not '" + *time + "'");
     }
     if (auto snapshot = environment("DOSDECK_SNAPSHOT"))
-        options.snapshot = *snapshot;
+        options.snapshot = writable_snapshot(*snapshot);
     options.snapshot_hash = environment("DOSDECK_SNAPSHOT_HASH") == "1";
     if (auto record = environment("DOSDECK_RECORD")) {
         if (options.video == VideoMode::Headless || options.script)
@@ -354,10 +380,14 @@ void Session::apply(const ScriptEvent& event)
     }
 }
 
+// A script that asks for a picture it cannot get has failed; going on
+// would only make its later pictures and checks meaningless.
 void Session::snap(const std::filesystem::path& file)
 {
-    if (auto error = write_snapshot(m_screen, file))
+    if (auto error = write_snapshot(m_screen, file)) {
         std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+        end(1);
+    }
 }
 
 void Session::save_screenshot()
