@@ -187,6 +187,8 @@ int Session::run(const std::function<void()>& program_main)
         std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error.what());
         status = 1;
     }
+    if ((m_stop_signal = StopSignals::pending()))
+        status = 128 + m_stop_signal;
     std::fflush(stdout);
     if (m_graphics_entered && !write_end_snapshot() && status == 0)
         status = 1;
@@ -256,6 +258,7 @@ bool Session::write_end_snapshot()
 // window's events, the script's due events, a frame shown.
 void Session::take_input()
 {
+    end_if_stopped();
     // A game loop comes here thousands of times a second; asking the window
     // system that often costs more than the game.
     if (m_pacer && m_pacer->pump_due(RealClock::now()))
@@ -432,6 +435,7 @@ void Session::advance(Nanos to)
 void Session::wait_real(RealClock::time_point deadline)
 {
     for (;;) {
+        end_if_stopped();
         present_if_due();
         if (finish_if_close(deadline))
             return;
@@ -482,6 +486,7 @@ void Session::idle_step()
 // One wait for the window's or the terminal's input; true when some came.
 bool Session::wait_for_live_input(RealClock::time_point deadline)
 {
+    end_if_stopped();
     present_if_due();
     if (m_backend->is_open()) {
         m_backend->wait(m_screen.dirty() ? std::min(deadline, m_next_present) : deadline);
@@ -503,6 +508,12 @@ void Session::take_stdin_key()
     m_stdin.fill(RealClock::time_point {});
     if (auto code = m_stdin.take_key())
         m_keys.push(*code);
+}
+
+void Session::end_if_stopped()
+{
+    if (int signal_number = StopSignals::pending())
+        end(128 + signal_number);
 }
 
 void Session::end_if_used_up()
@@ -591,7 +602,9 @@ bool Session::mouse_call(dos::REGS& regs)
 std::optional<std::string> Session::read_word()
 {
     std::fflush(stdout);
-    return m_stdin.read_word();
+    auto word = m_stdin.read_word();
+    end_if_stopped();
+    return word;
 }
 
 int16_t Session::rand()

@@ -20,6 +20,7 @@
 #include "recorder.h"
 #include "script.h"
 #include "stdin_source.h"
+#include "stop_signals.h"
 #include "terminal.h"
 
 namespace dosdeck {
@@ -55,6 +56,8 @@ public:
 
     // Runs the program's main and cleans up however it ends; the exit status.
     int run(const std::function<void()>& program_main);
+    // The signal that stopped the run; 0 when none did.
+    int stop_signal() const { return m_stop_signal; }
     [[noreturn]] void end(int status);
 
     Framebuffer& screen() { return m_screen; }
@@ -91,12 +94,15 @@ private:
     bool finish_if_close(RealClock::time_point deadline);
     bool wait_for_live_input(RealClock::time_point deadline);
     void end_if_used_up();
+    void end_if_stopped();
     bool stdin_gives_keys() const;
     void take_stdin_key();
     bool write_end_snapshot();
     void save_screenshot();
     void snap(const std::filesystem::path& file);
 
+    // First in, last out: the handlers stay while everything else is given back.
+    StopSignals m_signals;
     Session* m_outer { nullptr };  // the session that was current before this one
     Options m_options;
     std::unique_ptr<Backend> m_backend;
@@ -113,6 +119,7 @@ private:
     std::unique_ptr<Recorder> m_recorder;
     std::vector<InputEvent> m_events;
 
+    int m_stop_signal { 0 };
     bool m_graphics { false };
     bool m_graphics_entered { false };
     bool m_snapshot_taken { false };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 #include <fstream>
@@ -150,6 +151,22 @@ TEST(Session, AnInnerSessionGivesTheOuterOneBackWhenItEnds)
         dos::delay(5);
         EXPECT_EQ(now(), 5ms);
     });
+}
+
+TEST(Session, ASignalEndsTheProgramAtItsNextPollAsTerminated)
+{
+    for (int signal_number : { SIGINT, SIGTERM, SIGHUP, SIGQUIT }) {
+        HeadlessSession run({ .script = "wait 1000" });
+        bool polled_on = false;
+        int status = run.run([&] {
+            dos::delay(5);
+            std::raise(signal_number);
+            dos::kbhit();
+            polled_on = true;
+        });
+        EXPECT_EQ(status, 128 + signal_number);
+        EXPECT_FALSE(polled_on) << signal_number;
+    }
 }
 
 TEST(Session, ExitEndsTheProgramWithItsStatus)
