@@ -3,13 +3,21 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "frame_changes.h"
+#include "lost_window.h"
+#include "stop_signals.h"
 #include "surface_painter.h"
 #include "window_keys.h"
 
@@ -54,6 +62,53 @@ public:
     ~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
     VideoSubsystem(const VideoSubsystem&) = delete;
     VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+};
+
+// SDL's wait for events sleeps through signals. A stop signal that the core
+// notes wakes it through this thread, which only waits on the core's pipe
+// and then pushes an event; the signals themselves stay with the program.
+class SignalWaker {
+public:
+    SignalWaker()
+    {
+        const int wake_fd = StopSignals::wake_fd();
+        if (wake_fd < 0 || pipe2(m_quit, O_CLOEXEC) != 0)
+            return;
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        m_thread = std::thread([this, wake_fd] { watch(wake_fd); });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    ~SignalWaker()
+    {
+        if (m_thread.joinable()) {
+            const char byte = 0;
+            [[maybe_unused]] ssize_t written = write(m_quit[1], &byte, 1);
+            m_thread.join();
+        }
+        for (int fd : m_quit) {
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    SignalWaker(const SignalWaker&) = delete;
+    SignalWaker& operator=(const SignalWaker&) = delete;
+
+private:
+    void watch(int wake_fd)
+    {
+        struct pollfd fds[2] = { { wake_fd, POLLIN, 0 }, { m_quit[0], POLLIN, 0 } };
+        while (poll(fds, 2, -1) < 0 && errno == EINTR) { }
+        if (fds[0].revents & POLLIN) {
+            SDL_Event wake {};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        }
+    }
+
+    int m_quit[2] = { -1, -1 };
+    std::thread m_thread;
 };
 
 struct WindowDeleter {
@@ -102,6 +157,7 @@ public:
     {
         prefer_native_surface();
         m_window.reset(create_window(title));
+        m_lost.watch(m_window.get());
         // Keys are read as key presses; an input method would only hold
         // them back to compose text.
         SDL_StopTextInput();
@@ -149,6 +205,9 @@ public:
 
     const Letterbox& letterbox() const { return m_painter.letterbox(); }
 
+    void note(const SDL_Event& event) { m_lost.note(event); }
+    bool lost() const { return m_lost.lost(); }
+
     int refresh_hz() const
     {
         SDL_DisplayMode mode {};
@@ -159,7 +218,9 @@ public:
     }
 
 private:
+    LostWindowWatch m_lost;  // until SDL's video, and its X connection, are gone
     VideoSubsystem m_video;
+    SignalWaker m_waker;
     std::unique_ptr<SDL_Window, WindowDeleter> m_window;
     SDL_Surface* m_surface = nullptr;  // the window's own
     SurfacePainter m_painter;
@@ -203,6 +264,8 @@ void WindowBackend::poll(std::vector<InputEvent>& events)
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handle_event(event, events);
+    if (m_window->lost())
+        report_quit(events);
 }
 
 void WindowBackend::wait(RealClock::time_point deadline)
@@ -248,6 +311,9 @@ void WindowBackend::handle_event(const SDL_Event& event, std::vector<InputEvent>
         break;
     case SDL_QUIT:
         report_quit(events);
+        break;
+    case SDL_SYSWMEVENT:
+        m_window->note(event);
         break;
     default:
         break;
