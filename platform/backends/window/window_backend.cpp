@@ -146,6 +146,7 @@ SDL_Window* create_window(const std::string& title)
         kScreenWidth * factor, kScreenHeight * factor, SDL_WINDOW_RESIZABLE);
     if (!window)
         throw no_display(SDL_GetError());
+    SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
     return window;
 }
 
@@ -177,6 +178,16 @@ public:
             return;
         std::vector<SDL_Rect> rects = m_painter.paint_areas(*m_surface, m_shown, areas);
         SDL_UpdateWindowSurfaceRects(m_window.get(), rects.data(), static_cast<int>(rects.size()));
+    }
+
+    // Only a window manager that honours it keeps to the minimum size; a
+    // window made smaller anyway is set back.
+    void keep_minimum_size()
+    {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(m_window.get(), &width, &height);
+        if (width < kScreenWidth || height < kScreenHeight)
+            SDL_SetWindowSize(m_window.get(), std::max(width, kScreenWidth), std::max(height, kScreenHeight));
     }
 
     // The surface is replaced whenever the window's size changes.
@@ -342,6 +353,7 @@ void WindowBackend::handle_window_event(const SDL_WindowEvent& window, std::vect
 {
     switch (window.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        m_window->keep_minimum_size();
         m_window->reshape();
         break;
     case SDL_WINDOWEVENT_EXPOSED:
