@@ -4,7 +4,9 @@
 // terminal back, and then the signal is raised again, so that the process
 // ends as terminated by it. A second signal before that ends the process at
 // once with the terminal restored, so that a program busy without polling
-// can still be stopped.
+// can still be stopped; so does a broken pipe, which comes from the program's
+// own output. A signal that was ignored when the program started (nohup, a
+// background job) stays ignored.
 #pragma once
 
 #include <array>
@@ -19,7 +21,8 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    // The signal noted since the handlers were installed; 0 for none.
+    // The signal noted since the handlers were installed, and still after
+    // they are removed; 0 for none.
     static int pending();
 
     // Readable once a signal is noted, for waits on file descriptors that
