@@ -7,10 +7,13 @@
 
 namespace dosdeck {
 
+volatile sig_atomic_t signal_state::g_pending = 0;
+
 namespace {
 
+using signal_state::g_pending;
+
 // A signal handler can reach nothing else.
-volatile sig_atomic_t g_pending = 0;
 volatile sig_atomic_t g_wake_read = -1;
 volatile sig_atomic_t g_wake_write = -1;
 
@@ -67,8 +70,6 @@ StopSignals::~StopSignals()
     if (g_pending == 0)
         g_pending = m_outer_pending;
 }
-
-int StopSignals::pending() { return g_pending; }
 
 int StopSignals::wake_fd() { return g_wake_read; }
 

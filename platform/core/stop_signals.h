@@ -14,6 +14,11 @@
 
 namespace dosdeck {
 
+namespace signal_state {
+// Written by the handler; read inline, as every key poll asks.
+extern volatile sig_atomic_t g_pending;
+}  // namespace signal_state
+
 class StopSignals {
 public:
     StopSignals();
@@ -23,7 +28,7 @@ public:
 
     // The signal noted since the handlers were installed, and still after
     // they are removed; 0 for none.
-    static int pending();
+    static int pending() { return signal_state::g_pending; }
 
     // Readable once a signal is noted, for waits on file descriptors that
     // would otherwise miss a signal coming just before they start; -1 while
