@@ -107,7 +107,11 @@ int run_program(const char* name, DelayUnit delay_unit, void (*program_main)())
         std::fprintf(stderr, "%s: %s\n", name, error.what());
         return 2;
     }
-    return session->run(program_main);
+    const int status = session->run(program_main);
+    session.reset();
+    if (const int signal_number = StopSignals::pending())
+        StopSignals::raise_again(signal_number);
+    return status;
 }
 
 }  // namespace dosdeck
