@@ -5,12 +5,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
-#include "headless/headless_backend.h"
 #include "session.h"
 #include "session_fixture.h"
 #include "sha256.h"
@@ -89,10 +87,11 @@ TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnce)
     EXPECT_THROW(Recorder(m_dir / "no" / "such" / "folder.txt", "serpent", 12h), std::runtime_error);
 }
 
-// A window that a person plays. Each batch of input comes after its own
-// number of polls, so that input arrives at every kind of point: at the start
-// of key polls and mouse calls, during delays, idle steps and key waits.
-class PlayedWindow final : public Backend {
+// A window that a person plays, on a clock of its own. Each batch of input
+// comes after its own number of polls, so that input arrives at every kind
+// of point: at the start of key polls and mouse calls, during delays, idle
+// steps and key waits.
+class PlayedWindow final : public Host {
 public:
     struct Batch {
         int polls_before;
@@ -101,13 +100,21 @@ public:
 
     explicit PlayedWindow(std::vector<Batch> batches) : m_batches(std::move(batches)) {}
 
-    bool realtime() const override { return true; }
-    void open(std::string_view) override { m_open = true; }
-    void close() override { m_open = false; }
-    bool is_open() const override { return m_open; }
-    void present(const Framebuffer&) override { }
+    // The program is busy for a while.
+    void spend(RealClock::duration busy) { m_now += busy; }
+
+    bool paced() const override { return true; }
+    RealClock::time_point now() const override { return m_now; }
+    std::chrono::nanoseconds local_time_of_day() const override { return 9h; }
+    void sleep_until(RealClock::time_point deadline) override { m_now = std::max(m_now, std::min(deadline, m_now + 3ms)); }
+
+    void open_screen(std::string_view) override { m_open = true; }
+    void close_screen() override { m_open = false; }
+    bool screen_open() const override { return m_open; }
+    bool present(const Framebuffer&) override { return m_open; }
     RealClock::duration refresh_interval() const override { return 16ms; }
-    void poll(std::vector<InputEvent>& events) override
+    void show_system_pointer(bool) override { }
+    void poll_events(std::vector<InputEvent>& events) override
     {
         if (!m_open || m_next == m_batches.size() || ++m_polls < m_batches[m_next].polls_before)
             return;
@@ -115,17 +122,17 @@ public:
         ++m_next;
         m_polls = 0;
     }
-    void wait(RealClock::time_point deadline) override
-    {
-        std::this_thread::sleep_until(std::min(deadline, RealClock::now() + 3ms));
-    }
-    void show_system_pointer(bool) override { }
+
+    bool read_stdin(std::deque<uint8_t>&, RealClock::time_point) override { return false; }
+    void set_stdin_raw(bool) override { }
+    bool stdout_is_terminal() const override { return false; }
 
 private:
     std::vector<Batch> m_batches;
     size_t m_next { 0 };
     int m_polls { 0 };
     bool m_open { false };
+    RealClock::time_point m_now {};
 };
 
 std::string now() { return std::to_string(Session::current().clock().now().count()); }
@@ -138,7 +145,7 @@ std::string position()
 }
 
 // Everything a program could notice of its input, and when.
-void traced_program(std::vector<std::string>& trace)
+void traced_program(std::vector<std::string>& trace, const std::function<void()>& draw_slowly)
 {
     int16_t driver = gfx::DETECT, mode = 0;
     gfx::initgraph(&driver, &mode, "");
@@ -147,7 +154,7 @@ void traced_program(std::vector<std::string>& trace)
         trace.push_back(position());
         trace.push_back("releases " + std::to_string(mouse_call(6, 0).x.bx) + "," + std::to_string(mouse_call(6, 1).x.bx));
         if (round % 2 == 1)
-            std::this_thread::sleep_for(10ms);  // slow drawing, past the window's next pump
+            draw_slowly();  // past the window's next pump
         trace.push_back(position());
         if (dos::kbhit()) {
             uint16_t code = dos::bioskey(0);
@@ -177,8 +184,10 @@ Played play_live(std::vector<PlayedWindow::Batch> batches, const fs::path& recor
     options.record = record;
     options.drive_c = drive_c;
     Played played;
-    Session session(std::move(options), std::make_unique<PlayedWindow>(std::move(batches)));
-    played.status = session.run([&] { traced_program(played.trace); });
+    auto window = std::make_unique<PlayedWindow>(std::move(batches));
+    PlayedWindow& played_window = *window;
+    Session session(std::move(options), std::move(window));
+    played.status = session.run([&] { traced_program(played.trace, [&] { played_window.spend(10ms); }); });
     return played;
 }
 
@@ -186,7 +195,7 @@ Played replay(const std::string& script)
 {
     testing::HeadlessSession run({ .script = script, .time_of_day = "08:00:00" });
     Played played;
-    played.status = run.run([&] { traced_program(played.trace); });
+    played.status = run.run([&] { traced_program(played.trace, [] { }); });
     return played;
 }
 
@@ -289,7 +298,7 @@ std::string hash_printed_by(const std::function<void()>& program, const Options&
     fs::path err = base.drive_c / "stderr.txt";
     CapturedStderr captured(err);
     {
-        Session session(base, std::make_unique<HeadlessBackend>());
+        Session session(base, make_host(VideoMode::Headless));
         session.run(program);
     }
     std::string text = captured.text();

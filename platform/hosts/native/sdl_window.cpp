@@ -1,4 +1,4 @@
-#include "window_backend.h"
+#include "sdl_window.h"
 
 #include <SDL.h>
 
@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <thread>
 
 #include "frame_changes.h"
 #include "surface_painter.h"
@@ -93,9 +92,9 @@ SDL_Window* create_window(const std::string& title)
 
 }  // namespace
 
-class WindowBackend::Window {
+class SdlWindow::Shown {
 public:
-    explicit Window(const std::string& title)
+    explicit Shown(const std::string& title)
     {
         prefer_native_surface();
         m_window.reset(create_window(title));
@@ -163,37 +162,27 @@ private:
     Framebuffer m_shown;  // for repainting and for finding what changed
 };
 
-WindowBackend::WindowBackend() = default;
-
-WindowBackend::~WindowBackend() { close(); }
-
-void WindowBackend::open(std::string_view title)
+SdlWindow::SdlWindow(std::string_view title, bool pointer_shown)
+    : m_window(std::make_unique<Shown>(std::string(title)))
 {
-    if (m_window)
-        return;
-    m_window = std::make_unique<Window>(std::string(title));
-    m_pointer.reset();
-    SDL_ShowCursor(m_pointer_shown ? SDL_ENABLE : SDL_DISABLE);
+    show_system_pointer(pointer_shown);
 }
 
-void WindowBackend::close() { m_window.reset(); }
+SdlWindow::~SdlWindow() = default;
 
-void WindowBackend::present(const Framebuffer& frame)
+void SdlWindow::present(const Framebuffer& frame)
 {
-    if (m_window)
-        m_window->show(frame);
+    m_window->show(frame);
 }
 
-RealClock::duration WindowBackend::refresh_interval() const
+RealClock::duration SdlWindow::refresh_interval() const
 {
-    const int hz = m_window ? m_window->refresh_hz() : kUnknownRefreshHz;
+    const int hz = m_window->refresh_hz();
     return std::chrono::duration_cast<RealClock::duration>(std::chrono::nanoseconds(std::chrono::seconds(1)) / hz);
 }
 
-void WindowBackend::poll(std::vector<InputEvent>& events)
+void SdlWindow::poll(std::vector<InputEvent>& events)
 {
-    if (!m_window)
-        return;
     // SDL_PollEvent would stop at the marker that SDL_WaitEventTimeout leaves
     // in the queue, and hold back the input that ended the wait.
     SDL_PumpEvents();
@@ -202,12 +191,8 @@ void WindowBackend::poll(std::vector<InputEvent>& events)
         handle_event(event, events);
 }
 
-void WindowBackend::wait(RealClock::time_point deadline)
+void SdlWindow::wait(RealClock::time_point deadline)
 {
-    if (!m_window) {
-        std::this_thread::sleep_until(deadline);
-        return;
-    }
     const auto remaining = deadline - RealClock::now();
     if (remaining < kShortestWait)
         return;
@@ -215,14 +200,12 @@ void WindowBackend::wait(RealClock::time_point deadline)
     SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max())));
 }
 
-void WindowBackend::show_system_pointer(bool shown)
+void SdlWindow::show_system_pointer(bool shown)
 {
-    m_pointer_shown = shown;
-    if (m_window)
-        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void WindowBackend::handle_event(const SDL_Event& event, std::vector<InputEvent>& events)
+void SdlWindow::handle_event(const SDL_Event& event, std::vector<InputEvent>& events)
 {
     switch (event.type) {
     case SDL_KEYDOWN:
@@ -251,7 +234,7 @@ void WindowBackend::handle_event(const SDL_Event& event, std::vector<InputEvent>
     }
 }
 
-void WindowBackend::handle_key(const SDL_KeyboardEvent& key, std::vector<InputEvent>& events)
+void SdlWindow::handle_key(const SDL_KeyboardEvent& key, std::vector<InputEvent>& events)
 {
     const WindowKey translated = translate_key(key);
     switch (translated.action) {
@@ -269,7 +252,7 @@ void WindowBackend::handle_key(const SDL_KeyboardEvent& key, std::vector<InputEv
     }
 }
 
-void WindowBackend::handle_window_event(const SDL_WindowEvent& window, std::vector<InputEvent>& events)
+void SdlWindow::handle_window_event(const SDL_WindowEvent& window, std::vector<InputEvent>& events)
 {
     switch (window.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -286,7 +269,7 @@ void WindowBackend::handle_window_event(const SDL_WindowEvent& window, std::vect
     }
 }
 
-void WindowBackend::report_pointer(int window_x, int window_y, std::vector<InputEvent>& events)
+void SdlWindow::report_pointer(int window_x, int window_y, std::vector<InputEvent>& events)
 {
     const ScreenPoint point = m_window->letterbox().to_screen(window_x, window_y);
     if (m_pointer && m_pointer->x == point.x && m_pointer->y == point.y)
@@ -297,7 +280,7 @@ void WindowBackend::report_pointer(int window_x, int window_y, std::vector<Input
 
 // Closing the only window queues both a close and a quit; the program hears
 // one.
-void WindowBackend::report_quit(std::vector<InputEvent>& events)
+void SdlWindow::report_quit(std::vector<InputEvent>& events)
 {
     if (!events.empty() && events.back().kind == InputEvent::Kind::Quit)
         return;

@@ -1,0 +1,12 @@
+// The window library's entry point, which the native host finds by name.
+#include "sdl_window.h"
+
+extern "C" dosdeck::Window* dosdeck_open_window(const char* title, bool pointer_shown, std::string* error)
+{
+    try {
+        return new dosdeck::SdlWindow(title, pointer_shown);
+    } catch (const dosdeck::NoDisplayError& no_display) {
+        *error = no_display.what();
+        return nullptr;
+    }
+}
