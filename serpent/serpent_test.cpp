@@ -395,13 +395,15 @@ TEST_F(SerpentProgram, BadSettingsAreNamed)
     EXPECT_NE(time.err.find("DOSDECK_TIME"), std::string::npos);
 }
 
-TEST_F(SerpentProgram, ASnapshotThatCannotBeWrittenIsReported)
+TEST_F(SerpentProgram, ASnapshotThatCannotBeWrittenIsRefusedBeforeTheGame)
 {
     auto script = Write("esc.txt", "key Esc\nkey Space\n");
     auto snap = m_dir / "no" / "such" / "folder" / "end.bmp";
     auto result = Run({ { "DOSDECK_INPUT", script.string() }, { "DOSDECK_SNAPSHOT", snap.string() } });
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find(snap.string()), std::string::npos) << result.err;
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("DOSDECK_SNAPSHOT cannot be written to '" + snap.string() + "'"), std::string::npos)
+        << result.err;
 }
 
 }  // namespace

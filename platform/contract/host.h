@@ -74,11 +74,21 @@ public:
     virtual void set_stdin_raw(bool raw) = 0;
     // Whether standard output shows the text screen's control sequences.
     virtual bool stdout_is_terminal() const = 0;
+    // Whether the text screen has changed the terminal's colours, which a
+    // process that must end at once gives back.
+    virtual void set_stdout_colored(bool colored) = 0;
+
+    // A signal asking the program to stop, noted since the host started; 0
+    // for none. The session ends the program at its next poll or wait.
+    virtual int stop_signal() const = 0;
 };
 
 enum class VideoMode : uint8_t { Window, Headless };
 
 // Defined by each host, so that the core never includes one.
 std::unique_ptr<Host> make_host(VideoMode mode);
+
+// Once the session has cleaned up: ends the process as the stop signal does.
+[[noreturn]] void end_as_signalled(int signal_number);
 
 }  // namespace dosdeck

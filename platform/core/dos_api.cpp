@@ -88,7 +88,12 @@ int run_program(const char* name, DelayUnit delay_unit, void (*program_main)())
         std::fprintf(stderr, "%s: %s\n", name, error.what());
         return 2;
     }
-    return session->run(program_main);
+    const int status = session->run(program_main);
+    const int signal_number = session->stop_signal();
+    session.reset();
+    if (signal_number)
+        end_as_signalled(signal_number);
+    return status;
 }
 
 }  // namespace dosdeck

@@ -126,6 +126,8 @@ public:
     bool read_stdin(std::deque<uint8_t>&, RealClock::time_point) override { return false; }
     void set_stdin_raw(bool) override { }
     bool stdout_is_terminal() const override { return false; }
+    void set_stdout_colored(bool) override { }
+    int stop_signal() const override { return 0; }
 
 private:
     std::vector<Batch> m_batches;

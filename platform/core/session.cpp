@@ -1,7 +1,10 @@
 #include "session.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <utility>
 
 #include "sha256.h"
@@ -30,6 +33,29 @@ std::optional<std::string> environment(const char* name)
     return std::string(value);
 }
 
+// The snapshot is written only at the end of the run; a place that could
+// never take it is better refused before the run than found after it.
+std::filesystem::path writable_snapshot(const std::string& value)
+{
+    const std::filesystem::path file(value);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    std::error_code ignored;
+    const char* problem = nullptr;
+    if (std::filesystem::is_directory(file, ignored))
+        problem = std::strerror(EISDIR);
+    else if (!std::filesystem::exists(folder, ignored))
+        problem = std::strerror(ENOENT);
+    else if (!std::filesystem::is_directory(folder, ignored))
+        problem = std::strerror(ENOTDIR);
+    else if (access(folder.c_str(), W_OK | X_OK) != 0)
+        problem = std::strerror(errno);
+    else if (std::filesystem::exists(file, ignored) && access(file.c_str(), W_OK) != 0)
+        problem = std::strerror(errno);
+    if (problem)
+        throw std::runtime_error("DOSDECK_SNAPSHOT cannot be written to '" + value + "': " + problem);
+    return file;
+}
+
 }  // namespace
 
 Options Options::from_environment(std::string program, Nanos delay_unit)
@@ -51,7 +77,7 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
             throw std::runtime_error("DOSDECK_TIME must be HH:MM:SS, not '" + *time + "'");
     }
     if (auto snapshot = environment("DOSDECK_SNAPSHOT"))
-        options.snapshot = *snapshot;
+        options.snapshot = writable_snapshot(*snapshot);
     options.snapshot_hash = environment("DOSDECK_SNAPSHOT_HASH") == "1";
     if (auto record = environment("DOSDECK_RECORD")) {
         if (options.video == VideoMode::Headless || options.script)
@@ -68,7 +94,7 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     , m_host(host ? std::move(host) : make_host(m_options.video))
     , m_clock(m_options.start_time.value_or(m_host->paced() ? m_host->local_time_of_day() : kHeadlessStartOfDay))
     , m_stdin(*m_host)
-    , m_text_screen(m_host->stdout_is_terminal())
+    , m_text_screen(*m_host)
     , m_names(m_options.drive_c, std::filesystem::current_path())
     , m_pacer(*m_host)
     , m_input(choose_input())
@@ -113,6 +139,8 @@ int Session::run(const std::function<void()>& program_main)
         std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error.what());
         status = 1;
     }
+    if ((m_stop_signal = m_host->stop_signal()))
+        status = 128 + m_stop_signal;
     std::fflush(stdout);
     if (m_graphics_entered && !write_end_snapshot() && status == 0)
         status = 1;
@@ -178,6 +206,7 @@ bool Session::write_end_snapshot()
 // screen's events, the input due, a frame shown.
 void Session::take_input()
 {
+    end_if_stopped();
     if (m_pacer.pump_due())
         pump();
     m_input->take_due(*this);
@@ -239,8 +268,10 @@ void Session::give(const ScriptEvent& event)
 
 void Session::snap(const std::filesystem::path& file)
 {
-    if (auto error = write_snapshot(m_screen, file))
+    if (auto error = write_snapshot(m_screen, file)) {
         std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+        end(1);
+    }
 }
 
 void Session::save_screenshot()
@@ -288,6 +319,7 @@ void Session::sleep_real(RealClock::time_point deadline)
 {
     std::fflush(stdout);
     for (;;) {
+        end_if_stopped();
         present_if_due();
         if (deadline_reached(deadline))
             return;
@@ -310,6 +342,7 @@ bool Session::deadline_reached(RealClock::time_point deadline)
 // One wait for the screen's or the terminal's input; true when some came.
 bool Session::wait_for_live_input(RealClock::time_point deadline)
 {
+    end_if_stopped();
     present_if_due();
     if (m_host->screen_open()) {
         m_host->sleep_until(next_wake(deadline));
@@ -352,6 +385,12 @@ bool Session::take_key_if_typed()
     if (auto code = m_input->typed_key(*this))
         m_keys.push(*code);
     return !m_keys.empty();
+}
+
+void Session::end_if_stopped()
+{
+    if (int signal_number = m_host->stop_signal())
+        end(128 + signal_number);
 }
 
 void Session::end_if_used_up()
@@ -417,7 +456,9 @@ bool Session::mouse_call(dos::REGS& regs)
 std::optional<std::string> Session::read_word()
 {
     std::fflush(stdout);
-    return m_stdin.read_word();
+    auto word = m_stdin.read_word();
+    end_if_stopped();
+    return word;
 }
 
 int16_t Session::rand()

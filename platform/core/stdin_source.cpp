@@ -46,18 +46,19 @@ Match match_sequence(const std::deque<uint8_t>& bytes, const Sequence& s)
 
 uint16_t code_for_byte(uint8_t byte)
 {
+    bool shift = false;
+    // A terminal sends NUL for Ctrl+@, Ctrl+2 and Ctrl+Space; as code 0 it
+    // would read as no key at all.
+    if (byte == 0)
+        return find_key_by_char('2', &shift)->ctrl;
     if (byte == '\n' || byte == '\r')
         return code_of("Enter");
     if (byte == 0x7F || byte == 0x08)
         return code_of("Backspace");
     if (byte == '\t')
         return code_of("Tab");
-    if (byte >= 1 && byte <= 26) {
-        bool shift = false;
-        const PcKey* key = find_key_by_char(static_cast<char>('a' + byte - 1), &shift);
-        return key ? key->ctrl : 0;
-    }
-    bool shift = false;
+    if (byte <= 26)
+        return find_key_by_char(static_cast<char>('a' + byte - 1), &shift)->ctrl;
     if (const PcKey* key = find_key_by_char(static_cast<char>(byte), &shift))
         return shift ? key->shift : key->plain;
     return byte;  // other bytes arrive as characters without a scan code
@@ -137,6 +138,8 @@ std::optional<std::string> StdinSource::read_word()
         }
         if (m_end)
             return word.empty() ? std::nullopt : std::optional<std::string>(word);
+        if (m_host.stop_signal())
+            return std::nullopt;  // the session ends the program
         read_bytes(m_host.now() + std::chrono::hours(1));
     }
 }

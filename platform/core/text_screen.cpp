@@ -11,7 +11,7 @@ constexpr int kAnsiColor[8] = { 0, 4, 2, 6, 1, 5, 3, 7 };
 
 }  // namespace
 
-TextScreen::TextScreen(bool terminal) : m_terminal(terminal) {}
+TextScreen::TextScreen(Host& host) : m_host(host), m_terminal(host.stdout_is_terminal()) {}
 
 // The terminal gets its own colours back when the program ends.
 TextScreen::~TextScreen()
@@ -19,6 +19,7 @@ TextScreen::~TextScreen()
     if (m_colored) {
         std::fputs("\x1b[0m", stdout);
         std::fflush(stdout);
+        m_host.set_stdout_colored(false);
     }
 }
 
@@ -53,6 +54,7 @@ void TextScreen::apply_colors()
     if (!m_terminal)
         return;
     m_colored = true;
+    m_host.set_stdout_colored(true);
     int fg = kAnsiColor[m_foreground & 7] + (m_foreground & 8 ? 90 : 30);
     std::printf("\x1b[0;%d;%dm", fg, 40 + kAnsiColor[m_background]);
 }

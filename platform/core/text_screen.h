@@ -3,11 +3,13 @@
 // terminal.
 #pragma once
 
+#include "host.h"
+
 namespace dosdeck {
 
 class TextScreen {
 public:
-    explicit TextScreen(bool terminal);
+    explicit TextScreen(Host& host);
     ~TextScreen();
     TextScreen(const TextScreen&) = delete;
     TextScreen& operator=(const TextScreen&) = delete;
@@ -20,6 +22,7 @@ public:
 private:
     void apply_colors();
 
+    Host& m_host;
     bool m_terminal;
     bool m_colored { false };
     int m_foreground { 7 };

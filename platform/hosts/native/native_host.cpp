@@ -45,6 +45,8 @@ OpenWindowFunction load_window_library()
 
 std::unique_ptr<Host> make_host(VideoMode mode) { return std::make_unique<NativeHost>(mode); }
 
+void end_as_signalled(int signal_number) { StopSignals::raise_again(signal_number); }
+
 std::chrono::nanoseconds NativeHost::local_time_of_day() const
 {
     auto now = std::chrono::system_clock::now();
@@ -106,13 +108,13 @@ bool NativeHost::read_stdin(std::deque<uint8_t>& bytes, RealClock::time_point de
 {
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RealClock::now());
     int timeout = remaining.count() > 0 ? static_cast<int>(std::min<int64_t>(remaining.count(), 1'000'000)) : 0;
-    struct pollfd p { STDIN_FILENO, POLLIN, 0 };
-    int ready = poll(&p, 1, timeout);
+    struct pollfd p[2] = { { STDIN_FILENO, POLLIN, 0 }, { StopSignals::wake_fd(), POLLIN, 0 } };
+    int ready = poll(p, p[1].fd >= 0 ? 2 : 1, timeout);
     if (ready < 0 && errno == EINTR)
         return true;
-    if (ready < 0 || (p.revents & POLLNVAL))
+    if (ready < 0 || (p[0].revents & POLLNVAL))
         return false;
-    if (ready == 0)
+    if (p[0].revents == 0)
         return true;
     std::array<uint8_t, 256> chunk;
     ssize_t got = ::read(STDIN_FILENO, chunk.data(), chunk.size());
@@ -131,5 +133,7 @@ void NativeHost::set_stdin_raw(bool raw)
 }
 
 bool NativeHost::stdout_is_terminal() const { return isatty(STDOUT_FILENO) == 1; }
+
+void NativeHost::set_stdout_colored(bool colored) { note_terminal_colored(colored); }
 
 }  // namespace dosdeck

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host.h"
+#include "stop_signals.h"
 #include "terminal.h"
 #include "window.h"
 
@@ -32,8 +33,12 @@ public:
     bool read_stdin(std::deque<uint8_t>& bytes, RealClock::time_point deadline) override;
     void set_stdin_raw(bool raw) override;
     bool stdout_is_terminal() const override;
+    void set_stdout_colored(bool colored) override;
+    int stop_signal() const override { return StopSignals::pending(); }
 
 private:
+    // First in, last out: the handlers stay while everything else is given back.
+    StopSignals m_signals;
     bool m_windowed;
     bool m_pointer_shown { true };
     OpenWindowFunction m_open_window { nullptr };

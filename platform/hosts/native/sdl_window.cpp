@@ -38,6 +38,9 @@ class VideoSubsystem {
 public:
     VideoSubsystem()
     {
+        // SDL would turn SIGINT and SIGTERM into a quit, and the program
+        // would end as if its window had been closed; the core handles them.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw no_display(SDL_GetError());
         const char* driver = SDL_GetCurrentVideoDriver();

@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,9 +10,12 @@ namespace dosdeck {
 
 namespace {
 
-// Signal handlers can reach nothing else, so the saved settings live here.
+// What restore_terminal_now needs, where a signal handler can reach it.
 struct termios g_saved_settings {};
 volatile sig_atomic_t g_saved = 0;
+volatile sig_atomic_t g_colored = 0;
+
+constexpr char kDefaultColors[] = "\x1b[0m";
 
 void restore_saved()
 {
@@ -21,25 +23,18 @@ void restore_saved()
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_settings);
 }
 
-void restore_and_reraise(int signal_number)
+}  // namespace
+
+void restore_terminal_now()
 {
     restore_saved();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    if (g_colored) {
+        [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, kDefaultColors, sizeof kDefaultColors - 1);
+        g_colored = 0;
+    }
 }
 
-void install_restorers()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    std::atexit(restore_saved);
-    for (int s : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE })
-        std::signal(s, restore_and_reraise);
-}
-
-}  // namespace
+void note_terminal_colored(bool colored) { g_colored = colored ? 1 : 0; }
 
 TerminalMode::TerminalMode() : m_terminal(isatty(STDIN_FILENO) == 1) {}
 
@@ -53,7 +48,7 @@ void TerminalMode::raw()
         if (tcgetattr(STDIN_FILENO, &g_saved_settings) != 0)
             return;
         g_saved = 1;
-        install_restorers();
+        std::atexit(restore_saved);
     }
     struct termios settings = g_saved_settings;
     settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);

@@ -1,10 +1,16 @@
 // The terminal behind standard input: raw mode for key reads, restored at
-// exit, on Ctrl+C, on SIGTERM and SIGHUP.
+// exit.
 #pragma once
 
 #include <cstdint>
 
 namespace dosdeck {
+
+// Gives the terminal its modes and colours back at once; safe in a signal
+// handler, for a process that must end without its usual clean-up.
+void restore_terminal_now();
+// Whether the text screen has changed the colours that restore_terminal_now gives back.
+void note_terminal_colored(bool colored);
 
 class TerminalMode {
 public:

@@ -2,6 +2,7 @@
 // input. Headless, it plays a script as fast as it can, as the native
 // headless host does.
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
@@ -63,6 +64,9 @@ public:
     }
     void set_stdin_raw(bool raw) override { m_stdin.set_raw(raw); }
     bool stdout_is_terminal() const override { return isatty(STDOUT_FILENO) == 1; }
+    void set_stdout_colored(bool) override { }
+    // The page stops a program with its Stop button, not with a signal.
+    int stop_signal() const override { return 0; }
 
 private:
     WebBackend m_page;
@@ -72,5 +76,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Host> make_host(VideoMode mode) { return std::make_unique<WebHost>(mode == VideoMode::Window); }
+
+void end_as_signalled(int signal_number) { std::_Exit(128 + signal_number); }
 
 }  // namespace dosdeck
