@@ -28,7 +28,7 @@ constexpr Sequence kSequences[] = {
     { "[20~", "F9" }, { "[21~", "F10" }, { "[23~", "F11" }, { "[24~", "F12" },
 };
 
-// Every name above is in the key table; the tests hold it to that.
+// The codes come from the key table, as the window's and the scripts' do.
 uint16_t code_of(std::string_view key) { return parse_key(key).value_or(0); }
 
 enum class Match { None, Partial, Full };
