@@ -177,7 +177,7 @@ void BM_PresentChangedFrame(benchmark::State& state)
 {
     std::unique_ptr<SdlWindow> window;
     try {
-        window = std::make_unique<SdlWindow>("bench", true);
+        window = std::make_unique<SdlWindow>("bench", true, -1);
     } catch (const NoDisplayError&) {
         state.SkipWithError("no display");
         return;

@@ -73,7 +73,7 @@ void NativeHost::open_screen(std::string_view title)
     if (!m_open_window)
         m_open_window = load_window_library();
     std::string error;
-    m_window.reset(m_open_window(std::string(title).c_str(), m_pointer_shown, &error));
+    m_window.reset(m_open_window(std::string(title).c_str(), m_pointer_shown, StopSignals::wake_fd(), &error));
     if (!m_window)
         throw NoDisplayError(error);
 }

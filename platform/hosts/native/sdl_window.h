@@ -17,8 +17,9 @@ namespace dosdeck {
 
 class SdlWindow final : public Window {
 public:
-    // Throws NoDisplayError when there is no display to show it on.
-    SdlWindow(std::string_view title, bool pointer_shown);
+    // Throws NoDisplayError when there is no display to show it on. Its
+    // waits end when `signal_wake_fd` (-1 for none) becomes readable.
+    SdlWindow(std::string_view title, bool pointer_shown, int signal_wake_fd);
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;

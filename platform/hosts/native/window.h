@@ -24,8 +24,9 @@ public:
 };
 
 // The window library's one entry point, found by name: a new open window,
-// or null with the reason in `error`.
-using OpenWindowFunction = Window* (*)(const char* title, bool pointer_shown, std::string* error);
+// or null with the reason in `error`. Its waits also end once
+// `signal_wake_fd` (-1 for none) is readable.
+using OpenWindowFunction = Window* (*)(const char* title, bool pointer_shown, int signal_wake_fd, std::string* error);
 inline constexpr const char* kOpenWindowSymbol = "dosdeck_open_window";
 
 }  // namespace dosdeck
