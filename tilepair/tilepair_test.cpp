@@ -13,7 +13,7 @@
 
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
-#include "mouse/mouse.h"
+#include "mouse.h"
 #include "session_fixture.h"
 
 namespace tilepair {
