@@ -72,6 +72,8 @@ TEST(Script, MalformedLinesNameFileLineAndCause)
         { "time 25:00:00", "in.txt:1: time must be HH:MM:SS or HH:MM:SS.hh, not '25:00:00'" },
         { "key a b", "in.txt:1: expected: key NAME" },
         { "snap", "in.txt:1: expected: snap FILE" },
+        { std::string("snap out\0.bmp", 13), "in.txt:1: a file name has no control characters, not 'out\\x00.bmp'" },
+        { "snap out.bmp\r\r", "in.txt:1: a file name has no control characters, not 'out.bmp\\x0d'" },
         // Waits longer than 2^31 - 1 ms, or adding up past the clock's end.
         { "wait 9300000000000", "in.txt:1: a wait lasts at most 2147483647 ms, not '9300000000000'" },
         { "wait 2147483647.000001", "in.txt:1: a wait lasts at most 2147483647 ms, not '2147483647.000001'" },

@@ -45,7 +45,11 @@ OpenWindowFunction load_window_library()
 
 std::unique_ptr<Host> make_host(VideoMode mode) { return std::make_unique<NativeHost>(mode); }
 
-void end_as_signalled(int signal_number) { StopSignals::raise_again(signal_number); }
+void end_if_signalled()
+{
+    if (const int signal_number = StopSignals::pending())
+        StopSignals::raise_again(signal_number);
+}
 
 std::chrono::nanoseconds NativeHost::local_time_of_day() const
 {
