@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/keycode.h"
+#include "keycode.h"
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
 

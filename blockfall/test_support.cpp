@@ -101,7 +101,7 @@ Outcome RunHeadless(const std::string& script, const std::function<void()>& body
     dosdeck::testing::HeadlessSession run({ .script = script, .delay_unit = kDelayUnit, .time_of_day = time_of_day });
     Outcome outcome;
     outcome.status = run.run(body);
-    outcome.ended_at = run.session().clock().now();
+    outcome.ended_at = run.program_time();
     auto pixels = run.screen().pixels();
     outcome.screen.assign(pixels.begin(), pixels.end());
     return outcome;

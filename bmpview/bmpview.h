@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "bitmap/colors.h"
+#include "colors.h"
 #include "dosdeck/program.h"
 
 namespace bmpview {

@@ -35,7 +35,7 @@ std::string g_order;
 template <int16_t Event>
 void Record(int16_t x, int16_t y)
 {
-    auto now = dosdeck::Session::current().clock().now();
+    auto now = dosdeck::testing::program_time();
     g_calls.push_back({ Event, x, y, std::chrono::duration_cast<std::chrono::milliseconds>(now).count() });
 }
 

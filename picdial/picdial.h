@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "bitmap/bitmap_bytes.h"
+#include "bitmap_bytes.h"
 #include "dosdeck/program.h"
 
 namespace picdial {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "common/cell.h"
+#include "cell.h"
 #include "dosdeck/program.h"
 
 namespace serpent {

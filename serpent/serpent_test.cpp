@@ -53,7 +53,7 @@ Outcome Play(const std::string& script, const std::function<void()>& setup = {})
             setup();
         PlayGame();
         outcome.returned = true;
-        outcome.ended_at = dosdeck::Session::current().clock().now();
+        outcome.ended_at = dosdeck::testing::program_time();
         gfx::gettextsettings(&outcome.text);
     });
     auto pixels = run.screen().pixels();

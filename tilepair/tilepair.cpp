@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/keycode.h"
+#include "keycode.h"
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
-#include "mouse/mouse.h"
+#include "mouse.h"
 
 namespace tilepair {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "bitmap/bitmap_packed.h"
-#include "common/cell.h"
+#include "bitmap_packed.h"
+#include "cell.h"
 #include "dosdeck/program.h"
 
 namespace tilepair {

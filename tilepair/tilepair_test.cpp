@@ -13,7 +13,7 @@
 
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
-#include "mouse/mouse.h"
+#include "mouse.h"
 #include "session_fixture.h"
 #include "standard_rand.h"
 
@@ -354,7 +354,7 @@ protected:
         return Grab(run.screen());
     }
 
-    static Nanos Now() { return dosdeck::Session::current().clock().now(); }
+    static Nanos Now() { return dosdeck::testing::program_time(); }
 
     int m_status = -1;
 };
@@ -506,12 +506,12 @@ TEST_F(TilepairTest, ClicksShowTheSelectionAndRemoveAPair)
         PairsCount = 2;
         curCell = At(2, 2);
         ClickCell(2, 2);
-        selected = Grab(dosdeck::Session::current().screen());
+        selected = Grab(dosdeck::testing::current_screen());
         curCell = At(2, 6);
         before = Now();
         ClickCell(2, 6);
         after = Now();
-        removed = Grab(dosdeck::Session::current().screen());
+        removed = Grab(dosdeck::testing::current_screen());
     });
     EXPECT_TRUE(BorderIs(selected, 2, 2, kBlue));
     EXPECT_EQ(after - before, 12000 * kDelayUnit);  // the path was shown
@@ -535,7 +535,7 @@ TEST_F(TilepairTest, DifferentPicturesAreDroppedAtOnce)
         Nanos before = Now();
         ClickCell(3, 2);
         took = Now() - before;
-        screen = Grab(dosdeck::Session::current().screen());
+        screen = Grab(dosdeck::testing::current_screen());
     });
     EXPECT_EQ(took, Nanos::zero());
     EXPECT_EQ(screen.count(0, 0, 639, 479, kBlue), 0);
@@ -578,12 +578,12 @@ TEST_F(TilepairTest, TheBarShrinksFromTheRightWithThePercentage)
     InGraphics([&] {
         InitProgressBar();
         UpdateProgressBar(100);
-        full = Grab(dosdeck::Session::current().screen());
+        full = Grab(dosdeck::testing::current_screen());
         for (int16_t percent = 99; percent >= 0; --percent) {
             UpdateProgressBar(percent);
-            ends.push_back(BarEnd(Grab(dosdeck::Session::current().screen())));
+            ends.push_back(BarEnd(Grab(dosdeck::testing::current_screen())));
             if (percent == 50)
-                half = Grab(dosdeck::Session::current().screen());
+                half = Grab(dosdeck::testing::current_screen());
         }
         UpdateProgressBar(101);
         UpdateProgressBar(-1);

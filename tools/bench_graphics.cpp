@@ -11,7 +11,7 @@
 
 #include "framebuffer.h"
 #include "painter.h"
-#include "window/window_backend.h"
+#include "sdl_window.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using dosdeck::kScreenHeight;
 using dosdeck::kScreenWidth;
 using dosdeck::NoDisplayError;
 using dosdeck::Painter;
-using dosdeck::WindowBackend;
+using dosdeck::SdlWindow;
 
 constexpr int kPutPixelCount = 100'000;
 constexpr int kTextColumns = kScreenWidth / 8;
@@ -175,9 +175,9 @@ BENCHMARK(BM_Circles)->Arg(1)->Arg(3)->ArgName("thickness");
 // in CI); skipped without one. CPU time counts every thread of the process.
 void BM_PresentChangedFrame(benchmark::State& state)
 {
-    WindowBackend window;
+    std::unique_ptr<SdlWindow> window;
     try {
-        window.open("bench");
+        window = std::make_unique<SdlWindow>("bench", true, -1);
     } catch (const NoDisplayError&) {
         state.SkipWithError("no display");
         return;
@@ -187,9 +187,8 @@ void BM_PresentChangedFrame(benchmark::State& state)
     for (auto _ : state) {
         canvas.painter.set_color(static_cast<int16_t>(frame++));
         canvas.painter.rectangle(100, 100, 540, 380);
-        window.present(*canvas.frame);
+        window->present(*canvas.frame);
     }
-    window.close();
 }
 BENCHMARK(BM_PresentChangedFrame)->MeasureProcessCPUTime()->UseRealTime();
 

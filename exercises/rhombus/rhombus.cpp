@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/console_number.h"
+#include "console_number.h"
 #include "dosdeck/dos.h"
 
 namespace rhombus {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/console_number.h"
+#include "console_number.h"
 #include "dosdeck/dos.h"
 
 namespace spiralfill {

@@ -38,7 +38,7 @@ ConsoleOutcome run_console(const ConsoleSetup& setup, const std::function<void()
         dosdeck::testing::HeadlessSession run(
             { .script = setup.script, .delay_unit = setup.delay_unit, .time_of_day = setup.time_of_day });
         outcome.status = run.run(body);
-        outcome.ended_at = run.session().clock().now();
+        outcome.ended_at = run.program_time();
     }
     outcome.out = contents(dir / "out");
     outcome.err = contents(dir / "err");

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "program_clock.h"
+#include "session_fixture.h"
 
 namespace exercises::testing {
 

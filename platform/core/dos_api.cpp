@@ -109,8 +109,7 @@ int run_program(const char* name, DelayUnit delay_unit, void (*program_main)())
     }
     const int status = session->run(program_main);
     session.reset();
-    if (const int signal_number = StopSignals::pending())
-        StopSignals::raise_again(signal_number);
+    end_if_signalled();
     return status;
 }
 

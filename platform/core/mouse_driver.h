@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "backend.h"
+#include "host.h"
 #include "dosdeck/dos.h"
 
 namespace dosdeck {

@@ -40,6 +40,8 @@ public:
     }
 
     void set_time_of_day(Nanos since_midnight) { m_day_origin = since_midnight - m_now; }
+    // The time of day at program time 0.
+    Nanos day_origin() const { return m_day_origin; }
     TimeOfDay time_of_day() const;
 
     // BIOS ticks, 18.2 a second: floor(ms * 18.2 / 1000).

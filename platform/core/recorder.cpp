@@ -36,28 +36,10 @@ Recorder::Recorder(const std::filesystem::path& file, const std::string& program
 
 void Recorder::hold(const InputEvent& event)
 {
-    ScriptEvent held;
-    switch (event.kind) {
-    case InputEvent::Kind::Key:
-        held.kind = ScriptEvent::Kind::Key;
-        held.key = event.bios_code;
-        break;
-    case InputEvent::Kind::MouseMove:
-        held.kind = ScriptEvent::Kind::Mouse;
-        held.x = event.x;
-        held.y = event.y;
-        break;
-    case InputEvent::Kind::MouseButton:
-        held.kind = event.pressed ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
-        held.button = event.button;
-        break;
-    case InputEvent::Kind::Quit:
+    if (event.kind == InputEvent::Kind::Quit)
         m_quit_held = true;
-        return;
-    case InputEvent::Kind::Screenshot:
-        return;
-    }
-    m_held.push_back(held);
+    else if (auto held = script_event_of(event))
+        m_held.push_back(*held);
 }
 
 std::vector<ScriptEvent> Recorder::take(Nanos now)

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "host.h"
 #include "script.h"
 
 namespace dosdeck {

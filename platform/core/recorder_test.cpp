@@ -5,13 +5,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
-#include "headless/headless_backend.h"
 #include "session.h"
+#include "fake_host.h"
 #include "session_fixture.h"
 #include "sha256.h"
 
@@ -19,6 +18,7 @@ namespace dosdeck {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FakeHost;
 using testing::mouse_call;
 namespace fs = std::filesystem;
 
@@ -89,43 +89,13 @@ TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnce)
     EXPECT_THROW(Recorder(m_dir / "no" / "such" / "folder.txt", "serpent", 12h), std::runtime_error);
 }
 
-// A window that a person plays. Each batch of input comes after its own
-// number of polls, so that input arrives at every kind of point: at the start
-// of key polls and mouse calls, during delays, idle steps and key waits.
-class PlayedWindow final : public Backend {
-public:
-    struct Batch {
-        int polls_before;
-        std::vector<InputEvent> events;
-    };
-
-    explicit PlayedWindow(std::vector<Batch> batches) : m_batches(std::move(batches)) {}
-
-    bool realtime() const override { return true; }
-    void open(std::string_view) override { m_open = true; }
-    void close() override { m_open = false; }
-    bool is_open() const override { return m_open; }
-    void present(const Framebuffer&) override { }
-    RealClock::duration refresh_interval() const override { return 16ms; }
-    void poll(std::vector<InputEvent>& events) override
-    {
-        if (!m_open || m_next == m_batches.size() || ++m_polls < m_batches[m_next].polls_before)
-            return;
-        events.insert(events.end(), m_batches[m_next].events.begin(), m_batches[m_next].events.end());
-        ++m_next;
-        m_polls = 0;
-    }
-    void wait(RealClock::time_point deadline) override
-    {
-        std::this_thread::sleep_until(std::min(deadline, RealClock::now() + 3ms));
-    }
-    void show_system_pointer(bool) override { }
-
-private:
-    std::vector<Batch> m_batches;
-    size_t m_next { 0 };
-    int m_polls { 0 };
-    bool m_open { false };
+// Input as a person gives it, each batch some real time after the one
+// before, so that it arrives at every kind of point: at the start of key
+// polls and mouse calls, during delays, idle steps, key waits and while the
+// program draws.
+struct Batch {
+    FakeHost::Since after;
+    std::vector<InputEvent> events;
 };
 
 std::string now() { return std::to_string(Session::current().clock().now().count()); }
@@ -138,7 +108,7 @@ std::string position()
 }
 
 // Everything a program could notice of its input, and when.
-void traced_program(std::vector<std::string>& trace)
+void traced_program(std::vector<std::string>& trace, const std::function<void()>& draw_slowly)
 {
     int16_t driver = gfx::DETECT, mode = 0;
     gfx::initgraph(&driver, &mode, "");
@@ -147,7 +117,7 @@ void traced_program(std::vector<std::string>& trace)
         trace.push_back(position());
         trace.push_back("releases " + std::to_string(mouse_call(6, 0).x.bx) + "," + std::to_string(mouse_call(6, 1).x.bx));
         if (round % 2 == 1)
-            std::this_thread::sleep_for(10ms);  // slow drawing, past the window's next pump
+            draw_slowly();  // past the window's next pump
         trace.push_back(position());
         if (dos::kbhit()) {
             uint16_t code = dos::bioskey(0);
@@ -168,7 +138,7 @@ struct Played {
     std::vector<std::string> trace;
 };
 
-Played play_live(std::vector<PlayedWindow::Batch> batches, const fs::path& record, const fs::path& drive_c)
+Played play_live(const std::vector<Batch>& batches, const fs::path& record, const fs::path& drive_c)
 {
     Options options;
     options.program = "traced";
@@ -177,8 +147,16 @@ Played play_live(std::vector<PlayedWindow::Batch> batches, const fs::path& recor
     options.record = record;
     options.drive_c = drive_c;
     Played played;
-    Session session(std::move(options), std::make_unique<PlayedWindow>(std::move(batches)));
-    played.status = session.run([&] { traced_program(played.trace); });
+    auto window = std::make_unique<FakeHost>();
+    FakeHost& played_window = *window;
+    FakeHost::Since at {};
+    for (const Batch& batch : batches) {
+        at += batch.after;
+        for (const InputEvent& event : batch.events)
+            window->arrive(at, event);
+    }
+    Session session(std::move(options), std::move(window));
+    played.status = session.run([&] { traced_program(played.trace, [&] { played_window.spend(10ms); }); });
     return played;
 }
 
@@ -186,33 +164,33 @@ Played replay(const std::string& script)
 {
     testing::HeadlessSession run({ .script = script, .time_of_day = "08:00:00" });
     Played played;
-    played.status = run.run([&] { traced_program(played.trace); });
+    played.status = run.run([&] { traced_program(played.trace, [] { }); });
     return played;
 }
 
-std::vector<PlayedWindow::Batch> clicks_and_keys()
+std::vector<Batch> clicks_and_keys()
 {
     using B = MouseButton;
-    std::vector<PlayedWindow::Batch> batches {
-        { 3, { move(100, 50) } },
-        { 1, { button(B::Left, true) } },
-        { 9, { button(B::Left, false), key(0x1E61) } },
-        { 2, { move(200, 60), move(201, 61) } },
-        { 25, { key(0x5000) } },
-        { 1, { button(B::Right, true), button(B::Right, false) } },
-        { 4, { button(B::Left, true), button(B::Left, false), button(B::Left, true) } },
-        { 13, { button(B::Left, false) } },
+    std::vector<Batch> batches {
+        { 3ms, { move(100, 50) } },
+        { 700us, { button(B::Left, true) } },
+        { 27ms, { button(B::Left, false), key(0x1E61) } },
+        { 5500us, { move(200, 60), move(201, 61) } },
+        { 75ms, { key(0x5000) } },
+        { 1ms, { button(B::Right, true), button(B::Right, false) } },
+        { 11ms, { button(B::Left, true), button(B::Left, false), button(B::Left, true) } },
+        { 39ms, { button(B::Left, false) } },
     };
     for (int16_t i = 0; i < 12; ++i)
-        batches.push_back({ 1 + i % 4, { move(static_cast<int16_t>(10 + i), 10) } });
+        batches.push_back({ std::chrono::microseconds(1300 + 2900 * (i % 4)), { move(static_cast<int16_t>(10 + i), 10) } });
     return batches;
 }
 
 TEST_F(RecorderTest, ALiveSessionReplaysHeadlessExactly)
 {
     auto batches = clicks_and_keys();
-    batches.push_back({ 7, { key(0x011B) } });
-    batches.push_back({ 30, { key(0x2D78) } });
+    batches.push_back({ 21ms, { key(0x011B) } });
+    batches.push_back({ 90ms, { key(0x2D78) } });
     Played live = play_live(batches, m_file, m_dir);
     ASSERT_EQ(live.status, 0);
     ASSERT_TRUE(live.trace.back().starts_with("typed 120")) << live.trace.back();
@@ -228,7 +206,7 @@ TEST_F(RecorderTest, ALiveSessionReplaysHeadlessExactly)
 TEST_F(RecorderTest, AClosedWindowEndsTheSessionWhereTheReplayEnds)
 {
     auto batches = clicks_and_keys();
-    batches.push_back({ 5, { key(0x1E61), quit() } });
+    batches.push_back({ 15ms, { key(0x1E61), quit() } });
     Played live = play_live(batches, m_file, m_dir);
     ASSERT_EQ(live.status, 0);
     ASSERT_FALSE(live.trace.empty());
@@ -237,6 +215,32 @@ TEST_F(RecorderTest, AClosedWindowEndsTheSessionWhereTheReplayEnds)
     Played again = replay(contents(m_file));
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.trace, live.trace) << contents(m_file);
+}
+
+// The replay gives the key where program time next moves; the live session
+// moves it by the least step rather than waiting for real time to catch up.
+TEST_F(RecorderTest, AKeyWhileTheProgramIsAheadOfRealTimeIsReadAtOnce)
+{
+    Options options;
+    options.program = "ahead";
+    options.video = VideoMode::Window;
+    options.start_time = 12h;
+    options.record = m_file;
+    options.drive_c = m_dir;
+    auto window = std::make_unique<FakeHost>();
+    window->arrive(2ms, key(0x1E61));
+    FakeHost& host = *window;
+    Session session(std::move(options), std::move(window));
+    Nanos read_at {};
+    session.run([&] {
+        int16_t driver = gfx::DETECT, mode = 0;
+        gfx::initgraph(&driver, &mode, "");
+        dos::delay(4);  // too little ahead of real time for a sleep
+        EXPECT_EQ(dos::getch(), 'a');
+        read_at = Session::current().clock().now();
+        EXPECT_EQ(host.elapsed(), 2ms);
+    });
+    EXPECT_EQ(read_at, 4ms + 1ns);
 }
 
 TEST(ScriptTime, ATimeLineBeforeTheFirstWaitHoldsFromTheStart)
@@ -289,7 +293,7 @@ std::string hash_printed_by(const std::function<void()>& program, const Options&
     fs::path err = base.drive_c / "stderr.txt";
     CapturedStderr captured(err);
     {
-        Session session(base, std::make_unique<HeadlessBackend>());
+        Session session(base, make_host(VideoMode::Headless));
         session.run(program);
     }
     std::string text = captured.text();

@@ -235,6 +235,30 @@ std::string two_digits(int value)
 
 }  // namespace
 
+std::optional<ScriptEvent> script_event_of(const InputEvent& event)
+{
+    ScriptEvent given;
+    switch (event.kind) {
+    case InputEvent::Kind::Key:
+        given.kind = ScriptEvent::Kind::Key;
+        given.key = event.bios_code;
+        return given;
+    case InputEvent::Kind::MouseMove:
+        given.kind = ScriptEvent::Kind::Mouse;
+        given.x = event.x;
+        given.y = event.y;
+        return given;
+    case InputEvent::Kind::MouseButton:
+        given.kind = event.pressed ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
+        given.button = event.button;
+        return given;
+    case InputEvent::Kind::Screenshot:
+    case InputEvent::Kind::Quit:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::string script_line(const ScriptEvent& event)
 {
     switch (event.kind) {

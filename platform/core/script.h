@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend.h"
+#include "host.h"
 #include "program_clock.h"
 
 namespace dosdeck {
@@ -33,6 +33,10 @@ struct ScriptEvent {
 // The line that gives the event in a script ("key Up", "mouse 10 20",
 // "time 10:59:30.05"); the time it happens at is the waits' business.
 std::string script_line(const ScriptEvent& event);
+
+// The script's event for the screen's key, mouse move or button; nothing for
+// the others.
+std::optional<ScriptEvent> script_event_of(const InputEvent& event);
 
 // "wait MS" for the span, in milliseconds with as many decimals as it needs.
 std::string wait_line(Nanos span);

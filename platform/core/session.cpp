@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -19,28 +17,13 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr Nanos kIdleStep = 10ms;
-// Sleeping for less than this costs more wake-ups than it saves.
-constexpr auto kMinSleep = 8ms;
-// Waits pump the window on their own; this only bounds the delay of input
-// for a program that is too busy to wait.
-constexpr auto kPumpInterval = 8ms;
+// The screen's event queue counts in whole milliseconds, so the last
+// fraction of a wait is slept without it.
 constexpr auto kWaitGranularity = 1ms;
-// A program that falls this far behind real time stops trying to catch up.
-constexpr auto kMaxLag = 50ms;
+constexpr auto kLongestKeyWait = std::chrono::hours(1);
 constexpr Nanos kHeadlessStartOfDay = 12h;
 
 Session* g_current = nullptr;
-
-Nanos local_time_of_day()
-{
-    auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local {};
-    localtime_r(&t, &local);
-    auto centis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 10 % 100;
-    return std::chrono::hours(local.tm_hour) + std::chrono::minutes(local.tm_min)
-        + std::chrono::seconds(local.tm_sec) + std::chrono::milliseconds(centis * 10);
-}
 
 std::optional<std::string> environment(const char* name)
 {
@@ -75,40 +58,6 @@ std::filesystem::path writable_snapshot(const std::string& value)
 
 }  // namespace
 
-// Keeps program time from running ahead of real time in a window.
-class Session::Pacer {
-public:
-    Pacer() : m_real_anchor(RealClock::now()) {}
-
-    RealClock::time_point deadline(Nanos program_time) const
-    {
-        return m_real_anchor + std::chrono::duration_cast<RealClock::duration>(program_time - m_program_anchor);
-    }
-    Nanos program_time_at(RealClock::time_point real) const
-    {
-        return m_program_anchor + std::chrono::duration_cast<Nanos>(real - m_real_anchor);
-    }
-    void forgive_lag(Nanos program_time, RealClock::time_point now)
-    {
-        if (now - deadline(program_time) > kMaxLag) {
-            m_real_anchor = now;
-            m_program_anchor = program_time;
-        }
-    }
-    bool pump_due(RealClock::time_point now)
-    {
-        if (now - m_last_pump < kPumpInterval)
-            return false;
-        m_last_pump = now;
-        return true;
-    }
-
-private:
-    RealClock::time_point m_real_anchor;
-    Nanos m_program_anchor { 0 };
-    RealClock::time_point m_last_pump {};
-};
-
 Options Options::from_environment(std::string program, Nanos delay_unit)
 {
     Options options;
@@ -140,25 +89,28 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
     return options;
 }
 
-Session::Session(Options options, std::unique_ptr<Backend> backend)
+Session::Session(Options options, std::unique_ptr<Host> host)
     : m_options(std::move(options))
-    , m_backend(backend ? std::move(backend) : make_backend(m_options.video, m_options.program))
-    , m_stdin(make_stdin_device())
+    , m_host(host ? std::move(host) : make_host(m_options.video))
+    , m_clock(m_options.start_time.value_or(m_host->paced() ? m_host->local_time_of_day() : kHeadlessStartOfDay))
+    , m_stdin(*m_host)
+    , m_text_screen(*m_host)
     , m_names(m_options.drive_c, std::filesystem::current_path())
+    , m_pacer(*m_host)
+    , m_input(choose_input())
 {
-    Nanos start = m_options.start_time.value_or(m_backend->realtime() ? local_time_of_day() : kHeadlessStartOfDay);
-    m_clock = ProgramClock(start);
-    if (m_options.script) {
-        m_player.emplace(*m_options.script);
-        // So that a program that reads the clock before any input sees them.
-        for (const ScriptEvent& event : m_player->take_leading_times())
-            m_clock.set_time_of_day(event.time_of_day);
-    }
-    if (m_options.record)
-        m_recorder = std::make_unique<Recorder>(*m_options.record, m_options.program, start);
-    if (m_backend->realtime())
-        m_pacer = std::make_unique<Pacer>();
     m_outer = std::exchange(g_current, this);
+}
+
+std::unique_ptr<InputSource> Session::choose_input()
+{
+    if (m_options.script)
+        return make_script_input(*m_options.script, m_clock);
+    if (m_options.record) {
+        auto recorder = std::make_unique<Recorder>(*m_options.record, m_options.program, m_clock.day_origin());
+        return make_recorded_input(std::move(recorder), m_stdin);
+    }
+    return make_live_input(m_stdin);
 }
 
 Session::~Session()
@@ -187,7 +139,7 @@ int Session::run(const std::function<void()>& program_main)
         std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error.what());
         status = 1;
     }
-    if (const int signal_number = StopSignals::pending())
+    if (const int signal_number = m_host->stop_signal())
         status = 128 + signal_number;
     std::fflush(stdout);
     if (m_graphics_entered && !write_end_snapshot() && status == 0)
@@ -196,14 +148,11 @@ int Session::run(const std::function<void()>& program_main)
         const std::string hash = m_snapshot_hash ? *m_snapshot_hash : sha256_hex(m_screen.pixels());
         std::fprintf(stderr, "screen sha256 %s\n", hash.c_str());
     }
-    if (m_recorder) {
-        if (auto error = m_recorder->finish(m_clock.now())) {
-            std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
-            status = status == 0 ? 1 : status;
-        }
+    if (auto error = m_input->finish(m_clock.now())) {
+        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+        status = status == 0 ? 1 : status;
     }
-    if (m_backend->is_open())
-        m_backend->close();
+    m_host->close_screen();
     m_stdin.restore();
     return status;
 }
@@ -215,16 +164,16 @@ void Session::enter_graphics()
     m_painter.reset();
     m_graphics = true;
     m_graphics_entered = true;
-    if (m_backend->is_open())
+    if (m_host->screen_open())
         return;
     try {
-        m_backend->open(m_options.program);
+        m_host->open_screen(m_options.program);
     } catch (const NoDisplayError& error) {
         std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error.what());
         end(1);
     }
-    m_backend->show_system_pointer(!m_hide_pointer);
-    m_next_present = RealClock::now();
+    m_host->show_system_pointer(!m_hide_pointer);
+    m_next_present = m_host->now();
 }
 
 void Session::leave_graphics()
@@ -233,8 +182,7 @@ void Session::leave_graphics()
         return;
     write_end_snapshot();
     m_graphics = false;
-    if (m_backend->is_open())
-        m_backend->close();
+    m_host->close_screen();
 }
 
 // False when the snapshot asked for could not be written.
@@ -255,105 +203,40 @@ bool Session::write_end_snapshot()
 }
 
 // Everything that happens at each point where program time may move: the
-// window's events, the script's due events, a frame shown.
+// screen's events, the input due, a frame shown.
 void Session::take_input()
 {
     end_if_stopped();
-    // A game loop comes here thousands of times a second; asking the window
-    // system that often costs more than the game.
-    if (m_pacer && m_pacer->pump_due(RealClock::now()))
-        pump_backend();
-    if (m_player) {
-        for (const ScriptEvent& event : m_player->take_due(m_clock.now()))
-            apply(event);
-    }
-    take_recorded_input();
+    if (m_pacer.pump_due())
+        pump();
+    m_input->take_due(*this);
     present_if_due();
 }
 
-void Session::take_recorded_input()
+void Session::pump()
 {
-    if (!m_recorder)
-        return;
-    for (const ScriptEvent& event : m_recorder->take(m_clock.now()))
-        apply(event);
-}
-
-// A replay stops when program time reaches the next event. Live input that
-// came while the program was ahead of real time has nowhere later to stop,
-// so time moves on by the least step, as it does in the replay.
-void Session::take_recorded_input_after_wait()
-{
-    if (!m_recorder)
-        return;
-    if (m_recorder->holding() && !m_recorder->time_moved(m_clock.now())) {
-        m_clock.advance_to(m_clock.now() + Nanos(1));
-        m_mouse.time_passed();
-    }
-    take_recorded_input();
-}
-
-void Session::pump_backend()
-{
-    if (!m_backend->is_open())
-        return;
     m_events.clear();
-    m_backend->poll(m_events);
-    for (const InputEvent& event : m_events)
-        apply(event);
+    m_host->poll_events(m_events);
+    for (const InputEvent& event : m_events) {
+        if (event.kind == InputEvent::Kind::Screenshot)
+            save_screenshot();
+        else
+            m_input->offer(event, *this);
+    }
 }
 
 void Session::present_if_due()
 {
-    if (!m_backend->is_open() || !m_screen.dirty())
+    if (!m_screen.dirty())
         return;
-    auto now = RealClock::now();
-    if (now < m_next_present)
+    auto now = m_host->now();
+    if (now < m_next_present || !m_host->present(m_screen))
         return;
-    m_backend->present(m_screen);
     m_screen.mark_presented();
-    m_next_present = now + m_backend->refresh_interval();
+    m_next_present = now + m_host->refresh_interval();
 }
 
-void Session::apply(const InputEvent& event)
-{
-    switch (event.kind) {
-    case InputEvent::Kind::Quit:
-        if (!m_recorder)
-            end(0);
-        m_recorder->hold(event);
-        return;
-    case InputEvent::Kind::Screenshot:
-        save_screenshot();
-        return;
-    default:
-        break;
-    }
-    if (m_player)
-        return;  // a script replaces the window's keys and mouse
-    if (m_recorder) {
-        m_recorder->hold(event);
-        return;
-    }
-    switch (event.kind) {
-    case InputEvent::Kind::Key:
-        m_keys.push(event.bios_code);
-        break;
-    case InputEvent::Kind::MouseMove:
-        m_mouse.move_to(event.x, event.y);
-        break;
-    case InputEvent::Kind::MouseButton:
-        if (event.pressed)
-            m_mouse.press(event.button);
-        else
-            m_mouse.release(event.button);
-        break;
-    default:
-        break;
-    }
-}
-
-void Session::apply(const ScriptEvent& event)
+void Session::give(const ScriptEvent& event)
 {
     switch (event.kind) {
     case ScriptEvent::Kind::Key:
@@ -383,8 +266,6 @@ void Session::apply(const ScriptEvent& event)
     }
 }
 
-// A script that asks for a picture it cannot get has failed; going on
-// would only make its later pictures and checks meaningless.
 void Session::snap(const std::filesystem::path& file)
 {
     if (auto error = write_snapshot(m_screen, file)) {
@@ -406,141 +287,129 @@ void Session::save_screenshot()
         std::fprintf(stderr, "screenshot saved to %s\n", file.c_str());
 }
 
-// Moves program time forward, stopping at each script event on the way; in a
-// window each stop waits until real time has caught up.
+// Moves program time forward, stopping at each of the input's events on the
+// way; on a paced host each stop waits until real time has caught up.
 void Session::advance(Nanos to)
 {
     while (m_clock.now() < to) {
-        Nanos stop = to;
-        if (m_player) {
-            auto next = m_player->next_event_time();
-            if (next && *next > m_clock.now() && *next < to)
-                stop = *next;
-        }
-        m_clock.advance_to(stop);
+        auto next = m_input->next_event_time(m_clock.now());
+        m_clock.advance_to(next && *next < to ? *next : to);
         m_mouse.time_passed();
-        if (m_pacer) {
-            auto now = RealClock::now();
-            m_pacer->forgive_lag(m_clock.now(), now);
-            auto deadline = m_pacer->deadline(m_clock.now());
-            if (deadline - now >= kMinSleep)
-                wait_real(deadline);
-        }
+        if (auto deadline = m_pacer.sleep_needed(m_clock.now()))
+            sleep_real(*deadline);
         take_input();
     }
 }
 
-// Sleeps in real time until the deadline, showing frames and taking the
-// window's events meanwhile.
-void Session::wait_real(RealClock::time_point deadline)
+void Session::step_least()
 {
+    m_clock.advance_to(m_clock.now() + Nanos(1));
+    m_mouse.time_passed();
+}
+
+// While dirty, the screen is shown at the next refresh even mid-sleep.
+RealClock::time_point Session::next_wake(RealClock::time_point deadline) const
+{
+    return m_screen.dirty() ? std::min(deadline, m_next_present) : deadline;
+}
+
+// Sleeps in real time until the deadline, showing frames meanwhile; input
+// from the screen ends the sleep at once, so that the program sees it now.
+void Session::sleep_real(RealClock::time_point deadline)
+{
+    std::fflush(stdout);
     for (;;) {
         end_if_stopped();
         present_if_due();
-        if (finish_if_close(deadline))
+        if (deadline_reached(deadline))
             return;
-        if (m_backend->is_open()) {
-            m_backend->wait(m_screen.dirty() ? std::min(deadline, m_next_present) : deadline);
-            pump_backend();
-        } else {
-            std::fflush(stdout);
-            m_backend->wait(deadline);
-        }
+        m_host->sleep_until(next_wake(deadline));
+        pump();
+        if (!m_events.empty())
+            return;
     }
 }
 
-// The event queue's waits count in whole milliseconds, so the last fraction
-// of a wait is slept here; true once the deadline has come.
-bool Session::finish_if_close(RealClock::time_point deadline)
+// True once the deadline has come; the last fraction is slept here.
+bool Session::deadline_reached(RealClock::time_point deadline)
 {
-    auto now = RealClock::now();
-    if (deadline - now >= kWaitGranularity)
+    if (deadline - m_host->now() >= kWaitGranularity)
         return false;
-    if (now < deadline)
-        std::this_thread::sleep_until(deadline);
+    m_host->sleep_until(deadline);
     return true;
 }
 
-void Session::idle_step()
-{
-    Nanos target = m_clock.now() + kIdleStep;
-    if (m_player) {
-        if (auto stop = m_player->next_stop(m_clock.now()); stop && *stop < target)
-            target = *stop;
-        advance(target);
-        return;
-    }
-    if (!m_pacer) {
-        advance(target);
-        return;
-    }
-    // Live input: the step ends early when a key or the mouse comes.
-    std::fflush(stdout);
-    auto deadline = m_pacer->deadline(target);
-    while (!finish_if_close(deadline) && !wait_for_live_input(deadline)) { }
-    m_clock.advance_to(std::min(target, m_pacer->program_time_at(RealClock::now())));
-    m_mouse.time_passed();
-    take_recorded_input_after_wait();
-}
-
-// One wait for the window's or the terminal's input; true when some came.
+// One wait for the screen's or the terminal's input; true when some came.
 bool Session::wait_for_live_input(RealClock::time_point deadline)
 {
     end_if_stopped();
     present_if_due();
-    if (m_backend->is_open()) {
-        m_backend->wait(m_screen.dirty() ? std::min(deadline, m_next_present) : deadline);
-        pump_backend();
+    if (m_host->screen_open()) {
+        m_host->sleep_until(next_wake(deadline));
+        pump();
         return !m_events.empty();
     }
     if (m_stdin.at_end()) {
-        m_backend->wait(deadline);
+        m_host->sleep_until(deadline);
         return false;
     }
     m_stdin.fill(deadline);
     return m_stdin.has_bytes();
 }
 
-bool Session::stdin_gives_keys() const { return !m_player && !m_backend->is_open(); }
-
-void Session::take_stdin_key()
+// Live input: an idle step ends early when a key or the mouse comes; a key
+// wait waits for them however long they take. Program time then follows
+// real time on a paced host; on an unpaced one an idle step is a plain step.
+void Session::wait_live(Nanos to)
 {
-    m_stdin.fill(RealClock::time_point {});
-    if (auto code = m_stdin.take_key())
+    std::fflush(stdout);
+    if (to == Nanos::max()) {
+        wait_for_live_input(m_host->now() + kLongestKeyWait);
+        if (m_pacer.paced())
+            m_clock.advance_to(m_pacer.program_time_at(m_host->now()));
+    } else if (!m_pacer.paced()) {
+        advance(to);
+        return;
+    } else {
+        auto deadline = m_pacer.deadline(to);
+        while (!deadline_reached(deadline) && !wait_for_live_input(deadline)) { }
+        m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
+    }
+    m_mouse.time_passed();
+}
+
+bool Session::take_key_if_typed()
+{
+    if (!m_keys.empty())
+        return true;
+    if (auto code = m_input->typed_key(*this))
         m_keys.push(*code);
+    return !m_keys.empty();
 }
 
 void Session::end_if_stopped()
 {
-    if (int signal_number = StopSignals::pending())
+    if (int signal_number = m_host->stop_signal())
         end(128 + signal_number);
 }
 
 void Session::end_if_used_up()
 {
-    if (m_recorder && m_recorder->quit_taken() && m_keys.empty() && !m_mouse.scripted_release_waiting())
-        end(0);
-    if (m_player) {
-        if (m_player->played_out(m_clock.now()) && m_keys.empty() && !m_mouse.scripted_release_waiting())
-            end(0);
-        return;
-    }
-    if (stdin_gives_keys() && m_stdin.at_end() && m_keys.empty())
+    if (m_input->used_up(*this))
         end(0);
 }
 
 std::optional<uint16_t> Session::poll_key()
 {
     take_input();
-    if (m_keys.empty() && stdin_gives_keys())
-        take_stdin_key();
+    take_key_if_typed();
     if (auto key = m_keys.peek()) {
         m_delay_since_poll = false;
         return key;
     }
     end_if_used_up();
     if (!m_delay_since_poll)
-        idle_step();
+        m_input->idle_step(*this, kIdleStep);
     m_delay_since_poll = false;
     return std::nullopt;
 }
@@ -550,28 +419,14 @@ uint16_t Session::wait_key()
     take_input();
     std::fflush(stdout);
     for (;;) {
-        if (m_keys.empty() && stdin_gives_keys())
-            take_stdin_key();
+        take_key_if_typed();
         if (auto key = m_keys.pop()) {
             m_delay_since_poll = false;
             return *key;
         }
         end_if_used_up();
-        if (m_player) {
-            auto stop = m_player->next_stop(m_clock.now());
-            if (!stop)
-                end(0);  // nothing the script still holds can be a key
-            advance(*stop);
-            continue;
-        }
-        if (m_recorder && m_recorder->quit_taken())
-            end(0);  // as in the replay, whose script is used up
-        auto far = RealClock::now() + std::chrono::hours(1);
-        wait_for_live_input(far);
-        if (m_pacer)
-            m_clock.advance_to(m_pacer->program_time_at(RealClock::now()));
-        m_mouse.time_passed();
-        take_recorded_input_after_wait();
+        if (!m_input->wait_for_key(*this))
+            end(0);
     }
 }
 
@@ -587,8 +442,7 @@ bool Session::mouse_call(dos::REGS& regs)
         // Reset first, so that input given for this moment (a script's
         // opening "mouse X Y") lands on the fresh driver.
         m_hide_pointer = true;
-        if (m_backend->is_open())
-            m_backend->show_system_pointer(false);
+        m_host->show_system_pointer(false);
         bool answered = m_mouse.call(regs);
         take_input();
         return answered;

@@ -1,6 +1,6 @@
 // One run of a program on the platform: the screen, the program clock, the
-// key buffer, the mouse driver, the input script and the backend, and the
-// rules that tie them together. The dos:: and gfx:: calls reach the running
+// key buffer, the mouse driver, the input source and the host, and the rules
+// that tie them together. The dos:: and gfx:: calls reach the running
 // session through Session::current().
 #pragma once
 
@@ -10,18 +10,18 @@
 #include <optional>
 #include <string>
 
-#include "backend.h"
 #include "dos_names.h"
 #include "framebuffer.h"
+#include "host.h"
+#include "input_source.h"
 #include "key_buffer.h"
 #include "mouse_driver.h"
+#include "pacer.h"
 #include "painter.h"
 #include "program_clock.h"
-#include "recorder.h"
 #include "script.h"
 #include "stdin_source.h"
-#include "stop_signals.h"
-#include "terminal.h"
+#include "text_screen.h"
 
 namespace dosdeck {
 
@@ -45,9 +45,9 @@ struct ProgramEnd {
     int status;
 };
 
-class Session {
+class Session : private InputTarget {
 public:
-    explicit Session(Options options, std::unique_ptr<Backend> backend = nullptr);
+    explicit Session(Options options, std::unique_ptr<Host> host = nullptr);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -77,44 +77,44 @@ public:
     int16_t rand();
 
 private:
-    class Pacer;
-
+    std::unique_ptr<InputSource> choose_input();
     void take_input();
-    void take_recorded_input();
-    void take_recorded_input_after_wait();
-    void apply(const ScriptEvent& event);
-    void apply(const InputEvent& event);
-    void pump_backend();
+    void pump();
     void present_if_due();
-    void advance(Nanos to);
-    void idle_step();
-    void wait_real(RealClock::time_point deadline);
-    bool finish_if_close(RealClock::time_point deadline);
+    RealClock::time_point next_wake(RealClock::time_point deadline) const;
+    void sleep_real(RealClock::time_point deadline);
+    bool deadline_reached(RealClock::time_point deadline);
     bool wait_for_live_input(RealClock::time_point deadline);
+    bool take_key_if_typed();
     void end_if_used_up();
     void end_if_stopped();
-    bool stdin_gives_keys() const;
-    void take_stdin_key();
     bool write_end_snapshot();
     void save_screenshot();
     void snap(const std::filesystem::path& file);
 
-    // First in, last out: the handlers stay while everything else is given back.
-    StopSignals m_signals;
+    // What the input source may ask.
+    Nanos now() const override { return m_clock.now(); }
+    void give(const ScriptEvent& event) override;
+    void advance(Nanos to) override;
+    void wait_live(Nanos to) override;
+    bool input_unread() const override { return !m_keys.empty() || m_mouse.scripted_release_waiting(); }
+    bool screen_open() const override { return m_host->screen_open(); }
+    void step_least() override;
+    [[noreturn]] void end_program(int status) override { end(status); }
+
     Session* m_outer { nullptr };  // the session that was current before this one
     Options m_options;
-    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<Host> m_host;
     Framebuffer m_screen;
     Painter m_painter { m_screen };
     ProgramClock m_clock;
     KeyBuffer m_keys;
     MouseDriver m_mouse;
-    std::optional<ScriptPlayer> m_player;
     StdinSource m_stdin;
     TextScreen m_text_screen;
     DosNames m_names;
-    std::unique_ptr<Pacer> m_pacer;
-    std::unique_ptr<Recorder> m_recorder;
+    Pacer m_pacer;
+    std::unique_ptr<InputSource> m_input;
     std::vector<InputEvent> m_events;
 
     bool m_graphics { false };

@@ -9,7 +9,6 @@
 
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
-#include "headless/headless_backend.h"
 #include "session_fixture.h"
 
 namespace dosdeck {
@@ -34,7 +33,7 @@ int run_on_stdin(const std::string& bytes, const std::function<void()>& body)
         options.program = "test";
         options.video = VideoMode::Headless;
         options.drive_c = dir;
-        Session session(std::move(options), std::make_unique<HeadlessBackend>());
+        Session session(std::move(options), make_host(VideoMode::Headless));
         status = session.run(body);
     }
     std::filesystem::remove_all(dir);
@@ -361,7 +360,7 @@ TEST(Session, ASnapshotLostAtTheEndFailsTheRun)
     options.snapshot = dir / "gone" / "end.bmp";
     options.drive_c = dir;
     std::filesystem::create_directory(dir / "gone");
-    Session session(std::move(options), std::make_unique<HeadlessBackend>());
+    Session session(std::move(options), make_host(VideoMode::Headless));
     ::testing::internal::CaptureStderr();
     int status = session.run([&] {
         gfx::initgraph(nullptr, nullptr, "");

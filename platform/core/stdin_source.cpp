@@ -1,14 +1,9 @@
 #include "stdin_source.h"
 
-#include <array>
 #include <cctype>
-#include <cerrno>
-#include <poll.h>
 #include <string_view>
-#include <unistd.h>
 
 #include "keys.h"
-#include "stop_signals.h"
 
 namespace dosdeck {
 
@@ -19,19 +14,22 @@ constexpr auto kEscapeSequenceWait = std::chrono::milliseconds(30);
 
 struct Sequence {
     std::string_view bytes;  // after ESC
-    uint16_t code;
+    std::string_view key;    // as a script names it
 };
 
 constexpr Sequence kSequences[] = {
-    { "[A", 0x4800 }, { "[B", 0x5000 }, { "[C", 0x4D00 }, { "[D", 0x4B00 },
-    { "OA", 0x4800 }, { "OB", 0x5000 }, { "OC", 0x4D00 }, { "OD", 0x4B00 },
-    { "[H", 0x4700 }, { "[F", 0x4F00 }, { "OH", 0x4700 }, { "OF", 0x4F00 },
-    { "[1~", 0x4700 }, { "[2~", 0x5200 }, { "[3~", 0x5300 }, { "[4~", 0x4F00 },
-    { "[5~", 0x4900 }, { "[6~", 0x5100 },
-    { "OP", 0x3B00 }, { "OQ", 0x3C00 }, { "OR", 0x3D00 }, { "OS", 0x3E00 },
-    { "[15~", 0x3F00 }, { "[17~", 0x4000 }, { "[18~", 0x4100 }, { "[19~", 0x4200 },
-    { "[20~", 0x4300 }, { "[21~", 0x4400 }, { "[23~", 0x8500 }, { "[24~", 0x8600 },
+    { "[A", "Up" }, { "[B", "Down" }, { "[C", "Right" }, { "[D", "Left" },
+    { "OA", "Up" }, { "OB", "Down" }, { "OC", "Right" }, { "OD", "Left" },
+    { "[H", "Home" }, { "[F", "End" }, { "OH", "Home" }, { "OF", "End" },
+    { "[1~", "Home" }, { "[2~", "Ins" }, { "[3~", "Del" }, { "[4~", "End" },
+    { "[5~", "PgUp" }, { "[6~", "PgDn" },
+    { "OP", "F1" }, { "OQ", "F2" }, { "OR", "F3" }, { "OS", "F4" },
+    { "[15~", "F5" }, { "[17~", "F6" }, { "[18~", "F7" }, { "[19~", "F8" },
+    { "[20~", "F9" }, { "[21~", "F10" }, { "[23~", "F11" }, { "[24~", "F12" },
 };
+
+// The codes come from the key table, as the window's and the scripts' do.
+uint16_t code_of(std::string_view key) { return parse_key(key).value_or(0); }
 
 enum class Match { None, Partial, Full };
 
@@ -54,11 +52,11 @@ uint16_t code_for_byte(uint8_t byte)
     if (byte == 0)
         return find_key_by_char('2', &shift)->ctrl;
     if (byte == '\n' || byte == '\r')
-        return 0x1C0D;
+        return code_of("Enter");
     if (byte == 0x7F || byte == 0x08)
-        return 0x0E08;
+        return code_of("Backspace");
     if (byte == '\t')
-        return 0x0F09;
+        return code_of("Tab");
     if (byte <= 26)
         return find_key_by_char(static_cast<char>('a' + byte - 1), &shift)->ctrl;
     if (const PcKey* key = find_key_by_char(static_cast<char>(byte), &shift))
@@ -82,49 +80,19 @@ std::optional<uint16_t> decode_terminal_key(std::deque<uint8_t>& bytes, bool com
         Match m = match_sequence(bytes, s);
         if (m == Match::Full) {
             bytes.erase(bytes.begin(), bytes.begin() + 1 + static_cast<long>(s.bytes.size()));
-            return s.code;
+            return code_of(s.key);
         }
         partial = partial || (m == Match::Partial);
     }
     if (partial && !complete)
         return std::nullopt;
     bytes.pop_front();
-    return 0x011B;
+    return code_of("Esc");
 }
-
-bool FdStdin::read(std::deque<uint8_t>& bytes, RealClock::time_point deadline)
-{
-    auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RealClock::now());
-    int timeout = remaining.count() > 0 ? static_cast<int>(std::min<int64_t>(remaining.count(), 1'000'000)) : 0;
-    struct pollfd p[2] = { { m_fd, POLLIN, 0 }, { StopSignals::wake_fd(), POLLIN, 0 } };
-    int ready = poll(p, p[1].fd >= 0 ? 2 : 1, timeout);
-    if (ready < 0 && errno == EINTR)
-        return true;
-    if (ready < 0 || (p[0].revents & POLLNVAL))
-        return false;
-    if (p[0].revents == 0)
-        return true;
-    std::array<uint8_t, 256> chunk;
-    ssize_t got = ::read(m_fd, chunk.data(), chunk.size());
-    if (got <= 0)
-        return got < 0 && errno == EINTR;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    return true;
-}
-
-void FdStdin::set_raw(bool raw)
-{
-    if (raw)
-        m_terminal.raw();
-    else
-        m_terminal.cooked();
-}
-
-StdinSource::StdinSource(std::unique_ptr<StdinDevice> device) : m_device(std::move(device)) {}
 
 void StdinSource::fill(RealClock::time_point deadline)
 {
-    m_device->set_raw(true);
+    m_host.set_stdin_raw(true);
     read_bytes(deadline);
 }
 
@@ -136,23 +104,23 @@ void StdinSource::read_bytes(RealClock::time_point deadline)
         deadline = std::min(deadline, m_escape_seen + kEscapeSequenceWait);
     const bool escape_waiting = !m_bytes.empty() && m_bytes.front() == 0x1B;
     const size_t before = m_bytes.size();
-    m_end = !m_device->read(m_bytes, deadline);
+    m_end = !m_host.read_stdin(m_bytes, deadline);
     if (m_bytes.size() > before && !escape_waiting)
-        m_escape_seen = RealClock::now();
+        m_escape_seen = m_host.now();
 }
 
 std::optional<uint16_t> StdinSource::take_key()
 {
-    bool complete = m_end || RealClock::now() - m_escape_seen >= kEscapeSequenceWait;
+    bool complete = m_end || m_host.now() - m_escape_seen >= kEscapeSequenceWait;
     auto code = decode_terminal_key(m_bytes, complete);
     if (!m_bytes.empty() && m_bytes.front() == 0x1B)
-        m_escape_seen = RealClock::now();
+        m_escape_seen = m_host.now();
     return code;
 }
 
 std::optional<std::string> StdinSource::read_word()
 {
-    m_device->set_raw(false);
+    m_host.set_stdin_raw(false);
     std::string word;
     for (;;) {
         while (!m_bytes.empty()) {
@@ -170,9 +138,9 @@ std::optional<std::string> StdinSource::read_word()
         }
         if (m_end)
             return word.empty() ? std::nullopt : std::optional<std::string>(word);
-        if (StopSignals::pending())
+        if (m_host.stop_signal())
             return std::nullopt;  // the session ends the program
-        read_bytes(RealClock::now() + std::chrono::hours(1));
+        read_bytes(m_host.now() + std::chrono::hours(1));
     }
 }
 

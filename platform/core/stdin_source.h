@@ -5,12 +5,10 @@
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "backend.h"
-#include "terminal.h"
+#include "host.h"
 
 namespace dosdeck {
 
@@ -20,37 +18,9 @@ namespace dosdeck {
 // left for later. Removes what it decodes; nothing when no key is ready.
 std::optional<uint16_t> decode_terminal_key(std::deque<uint8_t>& bytes, bool complete);
 
-// Where standard input's bytes come from, and the terminal that types them.
-class StdinDevice {
-public:
-    virtual ~StdinDevice() = default;
-
-    // Appends what has arrived, waiting until the deadline at most (a
-    // deadline in the past only looks); false once the input has ended.
-    virtual bool read(std::deque<uint8_t>& bytes, RealClock::time_point deadline) = 0;
-
-    // Raw: every key as it is typed, without echo, for the key reads. Not
-    // raw: typed lines, echoed and edited as the terminal does, for the
-    // console reads.
-    virtual void set_raw(bool raw) = 0;
-};
-
-// A file descriptor, and the terminal behind it when there is one.
-class FdStdin final : public StdinDevice {
-public:
-    explicit FdStdin(int fd = 0) : m_fd(fd) {}
-
-    bool read(std::deque<uint8_t>& bytes, RealClock::time_point deadline) override;
-    void set_raw(bool raw) override;
-
-private:
-    int m_fd;
-    TerminalMode m_terminal;
-};
-
 class StdinSource {
 public:
-    explicit StdinSource(std::unique_ptr<StdinDevice> device);
+    explicit StdinSource(Host& host) : m_host(host) {}
 
     // Reads what has arrived for the key reads, waiting until the deadline
     // at most; a deadline in the past only looks.
@@ -63,19 +33,16 @@ public:
     std::optional<std::string> read_word();
 
     // Gives the terminal back as it was.
-    void restore() { m_device->set_raw(false); }
+    void restore() { m_host.set_stdin_raw(false); }
 
 private:
     void read_bytes(RealClock::time_point deadline);
     void drop_rest_of_blank_line();
 
-    std::unique_ptr<StdinDevice> m_device;
+    Host& m_host;
     std::deque<uint8_t> m_bytes;
     bool m_end { false };
     RealClock::time_point m_escape_seen {};
 };
-
-// Defined beside the backends: the device that standard input comes from.
-std::unique_ptr<StdinDevice> make_stdin_device();
 
 }  // namespace dosdeck

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "headless/headless_backend.h"
+#include "session.h"
 
 namespace dosdeck::testing {
 
@@ -36,7 +36,7 @@ HeadlessSession::HeadlessSession(const SessionSetup& setup)
     options.script = Script::parse(setup.script, "script");
     options.start_time = parse_time_of_day(setup.time_of_day);
     options.drive_c = m_drive_c;
-    m_session = std::make_unique<Session>(std::move(options), std::make_unique<HeadlessBackend>());
+    m_session = std::make_unique<Session>(std::move(options), make_host(VideoMode::Headless));
 }
 
 HeadlessSession::~HeadlessSession()
@@ -48,7 +48,15 @@ HeadlessSession::~HeadlessSession()
     }
 }
 
+Nanos HeadlessSession::program_time() const { return m_session->clock().now(); }
+
+const Framebuffer& HeadlessSession::screen() { return m_session->screen(); }
+
 int HeadlessSession::run(const std::function<void()>& body) { return m_session->run(body); }
+
+Nanos program_time() { return Session::current().clock().now(); }
+
+const Framebuffer& current_screen() { return Session::current().screen(); }
 
 namespace {
 

@@ -4,22 +4,29 @@
 // standard streams given to files.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dosdeck/dos.h"
-#include "session.h"
+#include "framebuffer.h"
+
+namespace dosdeck {
+class Session;
+using Nanos = std::chrono::nanoseconds;
+}
 
 namespace dosdeck::testing {
 
 struct SessionSetup {
     std::string script;                 // in the DOSDECK_INPUT format
-    Nanos delay_unit { 1'000'000 };
+    std::chrono::nanoseconds delay_unit { 1'000'000 };
     std::string time_of_day { "12:00:00" };
     std::filesystem::path drive_c {};   // a fresh temporary folder when empty
 };
@@ -31,8 +38,8 @@ public:
     ~HeadlessSession();
 
     int run(const std::function<void()>& body);
-    Session& session() { return *m_session; }
-    const Framebuffer& screen() { return m_session->screen(); }
+    Nanos program_time() const;
+    const Framebuffer& screen();
     const std::filesystem::path& drive_c() const { return m_drive_c; }
 
 private:
@@ -40,6 +47,10 @@ private:
     bool m_own_drive_c { false };
     std::unique_ptr<Session> m_session;
 };
+
+// The running session's program time and screen.
+Nanos program_time();
+const Framebuffer& current_screen();
 
 struct ProcessResult {
     int status = -1;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bmpview/picture_reader.h"
+#include "picture_reader.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <memory>
+#include <string_view>
+#include <vector>
 
 #include "stdin_source.h"
 
@@ -38,12 +39,14 @@ void CheckDecoder(const uint8_t* data, size_t size)
     }
 }
 
-// Hands out the bytes a chunk at a time, then ends.
-class ChunkedInput final : public dosdeck::StdinDevice {
+// Hands out the bytes a chunk at a time, then ends; it has no screen.
+class ChunkedInput final : public dosdeck::Host {
 public:
+    using TimePoint = dosdeck::RealClock::time_point;
+
     ChunkedInput(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
-    bool read(std::deque<uint8_t>& bytes, dosdeck::RealClock::time_point) override
+    bool read_stdin(std::deque<uint8_t>& bytes, TimePoint) override
     {
         if (m_next >= m_size)
             return false;
@@ -52,7 +55,22 @@ public:
         m_next += chunk;
         return true;
     }
-    void set_raw(bool) override { }
+    void set_stdin_raw(bool) override { }
+
+    bool paced() const override { return false; }
+    TimePoint now() const override { return {}; }
+    std::chrono::nanoseconds local_time_of_day() const override { return {}; }
+    void sleep_until(TimePoint) override { }
+    void open_screen(std::string_view) override { }
+    void close_screen() override { }
+    bool screen_open() const override { return false; }
+    bool present(const dosdeck::Framebuffer&) override { return false; }
+    dosdeck::RealClock::duration refresh_interval() const override { return {}; }
+    void show_system_pointer(bool) override { }
+    void poll_events(std::vector<dosdeck::InputEvent>&) override { }
+    bool stdout_is_terminal() const override { return false; }
+    void set_stdout_colored(bool) override { }
+    int stop_signal() const override { return 0; }
 
 private:
     const uint8_t* m_data;
@@ -62,7 +80,8 @@ private:
 
 void CheckSource(uint8_t choices, const uint8_t* data, size_t size)
 {
-    dosdeck::StdinSource source(std::make_unique<ChunkedInput>(data, size));
+    ChunkedInput input(data, size);
+    dosdeck::StdinSource source(input);
     for (size_t step = 0; step < 4 * size + 16 && !source.at_end(); ++step) {
         if (choices >> (step % 8) & 1) {
             if (auto word = source.read_word())

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "bitmap/colors.h"
+#include "colors.h"
 
 namespace pictures {
 

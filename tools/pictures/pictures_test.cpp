@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 
-#include "bitmap/bitmap_bytes.h"
+#include "bitmap_bytes.h"
 #include "bmp24.h"
 #include "cells.h"
 #include "dosdeck/graphics.h"

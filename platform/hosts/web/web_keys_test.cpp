@@ -5,20 +5,6 @@
 namespace dosdeck {
 namespace {
 
-// Usages as the USB HID tables give them.
-TEST(WebKeys, CodesNameTheirUsages)
-{
-    const std::pair<const char*, uint16_t> cases[] = {
-        { "KeyA", 4 }, { "KeyZ", 29 }, { "Digit1", 30 }, { "Digit0", 39 }, { "Enter", 40 }, { "Escape", 41 },
-        { "Space", 44 }, { "F1", 58 }, { "F10", 67 }, { "F12", 69 }, { "ArrowUp", 82 }, { "ArrowLeft", 80 },
-        { "Numpad1", 89 }, { "Numpad9", 97 }, { "Numpad0", 98 }, { "NumpadEnter", 88 }, { "PageDown", 78 },
-    };
-    for (const auto& [code, hid] : cases)
-        EXPECT_EQ(hid_of_code(code), hid) << code;
-    for (const char* unknown : { "", "F0", "F13", "F1x", "Key", "Keya", "Numpad10", "MetaLeft", "ShiftLeft" })
-        EXPECT_EQ(hid_of_code(unknown), 0) << unknown;
-}
-
 struct Pressed {
     const char* code;
     char letter;
@@ -44,6 +30,8 @@ TEST(WebKeys, KeysGiveTheCodesAPcGives)
         { "Numpad8", 0, { .num_lock = true }, 0x4838 },
         { "Digit3", 0, { .ctrl = true }, 0 },
         { "MetaLeft", 0, {}, 0 },
+        { "Numpad10", 0, {}, 0 },
+        { "", 0, {}, 0 },
     };
     for (const Pressed& p : cases)
         EXPECT_EQ(web_key_code(p.code, p.letter, p.mods), p.bios) << p.code << " " << p.letter;

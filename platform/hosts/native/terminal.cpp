@@ -23,9 +23,6 @@ void restore_saved()
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_settings);
 }
 
-// DOS colour numbers to ANSI colour indices.
-constexpr int kAnsiColor[8] = { 0, 4, 2, 6, 1, 5, 3, 7 };
-
 }  // namespace
 
 void restore_terminal_now()
@@ -36,6 +33,8 @@ void restore_terminal_now()
         g_colored = 0;
     }
 }
+
+void note_terminal_colored(bool colored) { g_colored = colored ? 1 : 0; }
 
 TerminalMode::TerminalMode() : m_terminal(isatty(STDIN_FILENO) == 1) {}
 
@@ -65,54 +64,6 @@ void TerminalMode::cooked()
         return;
     tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_settings);
     m_raw = false;
-}
-
-TextScreen::TextScreen() : m_terminal(isatty(STDOUT_FILENO) == 1) {}
-
-// The terminal gets its own colours back when the program ends.
-TextScreen::~TextScreen()
-{
-    if (m_colored) {
-        std::fputs(kDefaultColors, stdout);
-        std::fflush(stdout);
-        g_colored = 0;
-    }
-}
-
-void TextScreen::clear()
-{
-    if (!m_terminal)
-        return;
-    apply_colors();
-    std::fputs("\x1b[2J\x1b[H", stdout);
-}
-
-void TextScreen::move_cursor(int column, int row)
-{
-    if (m_terminal)
-        std::printf("\x1b[%d;%dH", row, column);
-}
-
-void TextScreen::set_foreground(int color)
-{
-    m_foreground = color & 0x0F;
-    apply_colors();
-}
-
-void TextScreen::set_background(int color)
-{
-    m_background = color & 0x07;
-    apply_colors();
-}
-
-void TextScreen::apply_colors()
-{
-    if (!m_terminal)
-        return;
-    m_colored = true;
-    g_colored = 1;
-    int fg = kAnsiColor[m_foreground & 7] + (m_foreground & 8 ? 90 : 30);
-    std::printf("\x1b[0;%d;%dm", fg, 40 + kAnsiColor[m_background]);
 }
 
 }  // namespace dosdeck

@@ -7,27 +7,27 @@
 
 #include <array>
 
-#include "backend.h"
+#include "host.h"
 
 namespace dosdeck {
 
-class WebBackend final : public Backend {
+class WebBackend final {
 public:
     explicit WebBackend(bool paced);
 
-    bool realtime() const override { return m_paced; }
+    bool paced() const { return m_paced; }
 
-    void open(std::string_view title) override;
-    void close() override;
-    bool is_open() const override { return m_open; }
+    void open(std::string_view title);
+    void close();
+    bool is_open() const { return m_open; }
 
-    void present(const Framebuffer& frame) override;
-    RealClock::duration refresh_interval() const override;
+    void present(const Framebuffer& frame);
+    RealClock::duration refresh_interval() const;
 
-    void poll(std::vector<InputEvent>& events) override;
-    void wait(RealClock::time_point deadline) override;
+    void poll(std::vector<InputEvent>& events);
+    void wait(RealClock::time_point deadline);
 
-    void show_system_pointer(bool shown) override;
+    void show_system_pointer(bool shown);
 
 private:
     void let_page_run();

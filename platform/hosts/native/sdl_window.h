@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "backend.h"
 #include "letterbox.h"
+#include "window.h"
 
 union SDL_Event;
 struct SDL_KeyboardEvent;
@@ -15,19 +15,14 @@ struct SDL_WindowEvent;
 
 namespace dosdeck {
 
-class WindowBackend : public Backend {
+class SdlWindow final : public Window {
 public:
-    WindowBackend();
-    ~WindowBackend() override;
-    WindowBackend(const WindowBackend&) = delete;
-    WindowBackend& operator=(const WindowBackend&) = delete;
-
-    bool realtime() const override { return true; }
-
-    // Starts SDL's video only here, so that console programs never touch it.
-    void open(std::string_view title) override;
-    void close() override;
-    bool is_open() const override { return m_window != nullptr; }
+    // Throws NoDisplayError when there is no display to show it on. Its
+    // waits end when `signal_wake_fd` (-1 for none) becomes readable.
+    SdlWindow(std::string_view title, bool pointer_shown, int signal_wake_fd);
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
 
     void present(const Framebuffer& frame) override;
     RealClock::duration refresh_interval() const override;
@@ -38,7 +33,7 @@ public:
     void show_system_pointer(bool shown) override;
 
 private:
-    class Window;  // SDL's video, the window, its surface and the frame on it
+    class Shown;  // SDL's video, the window, its surface and the frame on it
 
     void handle_event(const SDL_Event& event, std::vector<InputEvent>& events);
     void handle_key(const SDL_KeyboardEvent& key, std::vector<InputEvent>& events);
@@ -46,9 +41,8 @@ private:
     void report_pointer(int window_x, int window_y, std::vector<InputEvent>& events);
     void report_quit(std::vector<InputEvent>& events);
 
-    std::unique_ptr<Window> m_window;
+    std::unique_ptr<Shown> m_window;
     std::optional<ScreenPoint> m_pointer;  // as last reported
-    bool m_pointer_shown = true;
 };
 
 }  // namespace dosdeck

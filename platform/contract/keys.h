@@ -1,6 +1,7 @@
 // The one table of PC keys. It gives the 16-bit BIOS code of every key with
 // every modifier, and from it come the window's key map (by USB HID usage,
-// which is also SDL's scancode), the names a script may use and the README's
+// which is also SDL's scancode), the page's (by KeyboardEvent.code), the
+// terminal's escape sequences, the names a script may use and the README's
 // key list.
 #pragma once
 
@@ -21,6 +22,7 @@ struct PcKey {
     uint16_t alt;
     bool letter;            // Caps Lock swaps plain and shift
     bool keypad;            // Num Lock gives the shifted code
+    std::string_view page_code;  // the browser's KeyboardEvent.code: "Escape", "KeyA"
 };
 
 struct Modifiers {
@@ -34,6 +36,7 @@ struct Modifiers {
 std::span<const PcKey> pc_keys();
 
 const PcKey* find_key_by_hid(uint16_t hid);
+const PcKey* find_key_by_page_code(std::string_view code);
 
 // The key that types this character on a US layout, with whether Shift is
 // needed; null for characters no key types.

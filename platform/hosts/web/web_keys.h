@@ -10,10 +10,6 @@
 
 namespace dosdeck {
 
-// The USB HID usage of a KeyboardEvent.code ("KeyA", "ArrowUp"); 0 for keys
-// the PC keyboard lacks.
-uint16_t hid_of_code(std::string_view code);
-
 // The BIOS code, 0 when the key gives none. Letter keys follow the user's
 // layout through the letter typed (a-z or A-Z, else 0); every other key is
 // taken by its place, as on a US keyboard.

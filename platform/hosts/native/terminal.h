@@ -1,6 +1,5 @@
-// The terminal behind standard input and output: raw mode for key reads,
-// restored at exit, and the text screen's control sequences, written only
-// when standard output is a terminal.
+// The terminal behind standard input: raw mode for key reads, restored at
+// exit.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,8 @@ namespace dosdeck {
 // Gives the terminal its modes and colours back at once; safe in a signal
 // handler, for a process that must end without its usual clean-up.
 void restore_terminal_now();
+// Whether the text screen has changed the colours that restore_terminal_now gives back.
+void note_terminal_colored(bool colored);
 
 class TerminalMode {
 public:
@@ -27,28 +28,6 @@ public:
 private:
     bool m_terminal { false };
     bool m_raw { false };
-};
-
-// The text screen: 80x25, colours as on DOS.
-class TextScreen {
-public:
-    TextScreen();
-    ~TextScreen();
-    TextScreen(const TextScreen&) = delete;
-    TextScreen& operator=(const TextScreen&) = delete;
-
-    void clear();
-    void move_cursor(int column, int row);
-    void set_foreground(int color);
-    void set_background(int color);
-
-private:
-    void apply_colors();
-
-    bool m_terminal;
-    bool m_colored { false };
-    int m_foreground { 7 };
-    int m_background { 0 };
 };
 
 }  // namespace dosdeck

@@ -2,14 +2,16 @@
 // given for it, which ends the input when used up.
 #pragma once
 
-#include "stdin_source.h"
+#include <deque>
+
+#include "host.h"
 
 namespace dosdeck {
 
-class PageStdin final : public StdinDevice {
+class PageStdin final {
 public:
-    bool read(std::deque<uint8_t>& bytes, RealClock::time_point deadline) override;
-    void set_raw(bool raw) override;
+    bool read(std::deque<uint8_t>& bytes, RealClock::time_point deadline);
+    void set_raw(bool raw);
 
 private:
     int m_raw { -1 };  // as last told to the page

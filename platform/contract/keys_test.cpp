@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "stdin_source.h"
 
 namespace dosdeck {
@@ -80,6 +85,71 @@ TEST(Keys, EveryKeyHasADistinctUsage)
         EXPECT_EQ(find_key_by_hid(keys[i].hid), &keys[i]) << keys[i].name;
         EXPECT_NE(keys[i].plain, 0) << keys[i].name;
     }
+}
+
+// The page names a key by its place, as the USB HID tables do by number.
+TEST(Keys, PageCodesNameTheKeysOfTheirUsages)
+{
+    const std::pair<const char*, uint16_t> cases[] = {
+        { "KeyA", 4 }, { "KeyZ", 29 }, { "Digit1", 30 }, { "Digit0", 39 }, { "Enter", 40 }, { "Escape", 41 },
+        { "Space", 44 }, { "Backquote", 53 }, { "F1", 58 }, { "F10", 67 }, { "F12", 69 }, { "ArrowUp", 82 },
+        { "ArrowLeft", 80 }, { "Numpad1", 89 }, { "Numpad9", 97 }, { "Numpad0", 98 }, { "NumpadEnter", 88 },
+        { "NumpadDecimal", 99 }, { "PageDown", 78 }, { "Insert", 73 },
+    };
+    for (const auto& [code, hid] : cases) {
+        const PcKey* key = find_key_by_page_code(code);
+        ASSERT_NE(key, nullptr) << code;
+        EXPECT_EQ(key->hid, hid) << code;
+    }
+    for (const char* unknown : { "", "F13", "Key", "Keya", "Numpad10", "MetaLeft", "ShiftLeft" })
+        EXPECT_EQ(find_key_by_page_code(unknown), nullptr) << unknown;
+    for (const PcKey& key : pc_keys())
+        EXPECT_EQ(find_key_by_page_code(key.page_code), &key) << key.name;
+}
+
+// The README's row of the script's key names, its `NAME`s in order with
+// "`F1`…`F12`" spelt out.
+std::vector<std::string> readme_key_names()
+{
+    std::ifstream readme(DOSDECK_SOURCE_DIR "/README.md");
+    std::string line;
+    while (std::getline(readme, line) && !line.starts_with("| `key NAME` |")) { }
+    std::vector<std::string> names;
+    size_t at = line.find('|', 1);
+    while ((at = line.find('`', at)) != std::string::npos) {
+        size_t end = line.find('`', at + 1);
+        std::string name = line.substr(at + 1, end - at - 1);
+        if (!names.empty() && line.compare(at - 3, 3, "…") == 0) {
+            const std::string first = names.back();
+            const size_t digits = first.find_first_of("0123456789");
+            for (int n = std::stoi(first.substr(digits)) + 1; n < std::stoi(name.substr(digits)); ++n)
+                names.push_back(first.substr(0, digits) + std::to_string(n));
+        }
+        names.push_back(name);
+        at = end + 1;
+    }
+    return names;
+}
+
+TEST(Keys, TheReadmeNamesEveryKeyOfTheTableAndNoOther)
+{
+    const std::vector<std::string> names = readme_key_names();
+    ASSERT_FALSE(names.empty()) << "no `key NAME` row in README.md";
+    std::set<std::string> named_keys;
+    for (const std::string& name : names) {
+        if (name == "0xHHHH")
+            continue;  // the form, not a code
+        EXPECT_TRUE(parse_key(name).has_value()) << name;
+        const bool modified = name.find('+') < name.size() - 1;  // Shift+F1, but not KP+
+        if (name.size() > 1 && !modified)
+            named_keys.insert(name);
+    }
+    std::set<std::string> table_names;
+    for (const PcKey& key : pc_keys()) {
+        if (key.name.size() > 1)
+            table_names.insert(std::string(key.name));
+    }
+    EXPECT_EQ(named_keys, table_names);
 }
 
 struct TerminalCase {

@@ -1,4 +1,4 @@
-#include "window_backend.h"
+#include "sdl_window.h"
 
 #include <SDL.h>
 
@@ -17,7 +17,6 @@
 
 #include "frame_changes.h"
 #include "lost_window.h"
-#include "stop_signals.h"
 #include "surface_painter.h"
 #include "window_keys.h"
 
@@ -64,14 +63,13 @@ public:
     VideoSubsystem& operator=(const VideoSubsystem&) = delete;
 };
 
-// SDL's wait for events sleeps through signals. A stop signal that the core
-// notes wakes it through this thread, which only waits on the core's pipe
+// SDL's wait for events sleeps through signals. A stop signal that the host
+// notes wakes it through this thread, which only waits on the host's pipe
 // and then pushes an event; the signals themselves stay with the program.
 class SignalWaker {
 public:
-    SignalWaker()
+    explicit SignalWaker(int wake_fd)
     {
-        const int wake_fd = StopSignals::wake_fd();
         if (wake_fd < 0 || pipe2(m_quit, O_CLOEXEC) != 0)
             return;
         sigset_t all, before;
@@ -152,9 +150,9 @@ SDL_Window* create_window(const std::string& title)
 
 }  // namespace
 
-class WindowBackend::Window {
+class SdlWindow::Shown {
 public:
-    explicit Window(const std::string& title)
+    Shown(const std::string& title, int signal_wake_fd) : m_waker(signal_wake_fd)
     {
         prefer_native_surface();
         m_window.reset(create_window(title));
@@ -238,37 +236,27 @@ private:
     Framebuffer m_shown;  // for repainting and for finding what changed
 };
 
-WindowBackend::WindowBackend() = default;
-
-WindowBackend::~WindowBackend() { close(); }
-
-void WindowBackend::open(std::string_view title)
+SdlWindow::SdlWindow(std::string_view title, bool pointer_shown, int signal_wake_fd)
+    : m_window(std::make_unique<Shown>(std::string(title), signal_wake_fd))
 {
-    if (m_window)
-        return;
-    m_window = std::make_unique<Window>(std::string(title));
-    m_pointer.reset();
-    SDL_ShowCursor(m_pointer_shown ? SDL_ENABLE : SDL_DISABLE);
+    show_system_pointer(pointer_shown);
 }
 
-void WindowBackend::close() { m_window.reset(); }
+SdlWindow::~SdlWindow() = default;
 
-void WindowBackend::present(const Framebuffer& frame)
+void SdlWindow::present(const Framebuffer& frame)
 {
-    if (m_window)
-        m_window->show(frame);
+    m_window->show(frame);
 }
 
-RealClock::duration WindowBackend::refresh_interval() const
+RealClock::duration SdlWindow::refresh_interval() const
 {
-    const int hz = m_window ? m_window->refresh_hz() : kUnknownRefreshHz;
+    const int hz = m_window->refresh_hz();
     return std::chrono::duration_cast<RealClock::duration>(std::chrono::nanoseconds(std::chrono::seconds(1)) / hz);
 }
 
-void WindowBackend::poll(std::vector<InputEvent>& events)
+void SdlWindow::poll(std::vector<InputEvent>& events)
 {
-    if (!m_window)
-        return;
     // SDL_PollEvent would stop at the marker that SDL_WaitEventTimeout leaves
     // in the queue, and hold back the input that ended the wait.
     SDL_PumpEvents();
@@ -279,12 +267,8 @@ void WindowBackend::poll(std::vector<InputEvent>& events)
         report_quit(events);
 }
 
-void WindowBackend::wait(RealClock::time_point deadline)
+void SdlWindow::wait(RealClock::time_point deadline)
 {
-    if (!m_window) {
-        std::this_thread::sleep_until(deadline);
-        return;
-    }
     const auto remaining = deadline - RealClock::now();
     if (remaining < kShortestWait)
         return;
@@ -292,14 +276,12 @@ void WindowBackend::wait(RealClock::time_point deadline)
     SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max())));
 }
 
-void WindowBackend::show_system_pointer(bool shown)
+void SdlWindow::show_system_pointer(bool shown)
 {
-    m_pointer_shown = shown;
-    if (m_window)
-        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void WindowBackend::handle_event(const SDL_Event& event, std::vector<InputEvent>& events)
+void SdlWindow::handle_event(const SDL_Event& event, std::vector<InputEvent>& events)
 {
     switch (event.type) {
     case SDL_KEYDOWN:
@@ -331,7 +313,7 @@ void WindowBackend::handle_event(const SDL_Event& event, std::vector<InputEvent>
     }
 }
 
-void WindowBackend::handle_key(const SDL_KeyboardEvent& key, std::vector<InputEvent>& events)
+void SdlWindow::handle_key(const SDL_KeyboardEvent& key, std::vector<InputEvent>& events)
 {
     const WindowKey translated = translate_key(key);
     switch (translated.action) {
@@ -349,7 +331,7 @@ void WindowBackend::handle_key(const SDL_KeyboardEvent& key, std::vector<InputEv
     }
 }
 
-void WindowBackend::handle_window_event(const SDL_WindowEvent& window, std::vector<InputEvent>& events)
+void SdlWindow::handle_window_event(const SDL_WindowEvent& window, std::vector<InputEvent>& events)
 {
     switch (window.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -367,7 +349,7 @@ void WindowBackend::handle_window_event(const SDL_WindowEvent& window, std::vect
     }
 }
 
-void WindowBackend::report_pointer(int window_x, int window_y, std::vector<InputEvent>& events)
+void SdlWindow::report_pointer(int window_x, int window_y, std::vector<InputEvent>& events)
 {
     const ScreenPoint point = m_window->letterbox().to_screen(window_x, window_y);
     if (m_pointer && m_pointer->x == point.x && m_pointer->y == point.y)
@@ -378,7 +360,7 @@ void WindowBackend::report_pointer(int window_x, int window_y, std::vector<Input
 
 // Closing the only window queues both a close and a quit; the program hears
 // one.
-void WindowBackend::report_quit(std::vector<InputEvent>& events)
+void SdlWindow::report_quit(std::vector<InputEvent>& events)
 {
     if (!events.empty() && events.back().kind == InputEvent::Kind::Quit)
         return;

@@ -1,0 +1,167 @@
+#include "input_source.h"
+
+#include <utility>
+
+namespace dosdeck {
+
+namespace {
+
+// A script replaces the screen's keys and mouse; closing the window still
+// ends the program.
+class ScriptInput final : public InputSource {
+public:
+    ScriptInput(Script script, ProgramClock& clock) : m_player(std::move(script))
+    {
+        for (const ScriptEvent& event : m_player.take_leading_times())
+            clock.set_time_of_day(event.time_of_day);
+    }
+
+    void offer(const InputEvent& event, InputTarget& target) override
+    {
+        if (event.kind == InputEvent::Kind::Quit)
+            target.end_program(0);
+    }
+    void take_due(InputTarget& target) override
+    {
+        for (const ScriptEvent& event : m_player.take_due(target.now()))
+            target.give(event);
+    }
+    std::optional<Nanos> next_event_time(Nanos now) const override
+    {
+        auto next = m_player.next_event_time();
+        if (next && *next > now)
+            return next;
+        return std::nullopt;
+    }
+    std::optional<uint16_t> typed_key(const InputTarget&) override { return std::nullopt; }
+
+    void idle_step(InputTarget& target, Nanos step) override
+    {
+        Nanos to = target.now() + step;
+        if (auto stop = m_player.next_stop(target.now()); stop && *stop < to)
+            to = *stop;
+        target.advance(to);
+    }
+    bool wait_for_key(InputTarget& target) override
+    {
+        auto stop = m_player.next_stop(target.now());
+        if (!stop)
+            return false;  // nothing the script still holds can be a key
+        target.advance(*stop);
+        return true;
+    }
+    bool used_up(const InputTarget& target) override
+    {
+        return m_player.played_out(target.now()) && !target.input_unread();
+    }
+
+private:
+    ScriptPlayer m_player;
+};
+
+// The window's input as it comes, or the terminal's keys while no window is
+// open; time waits for them in real time.
+class LiveInput final : public InputSource {
+public:
+    explicit LiveInput(StdinSource& stdin) : m_stdin(stdin) {}
+
+    void offer(const InputEvent& event, InputTarget& target) override
+    {
+        if (event.kind == InputEvent::Kind::Quit)
+            target.end_program(0);
+        if (auto given = script_event_of(event))
+            target.give(*given);
+    }
+    void take_due(InputTarget&) override { }
+    std::optional<Nanos> next_event_time(Nanos) const override { return std::nullopt; }
+    std::optional<uint16_t> typed_key(const InputTarget& target) override
+    {
+        if (target.screen_open())
+            return std::nullopt;
+        m_stdin.fill(RealClock::time_point {});
+        return m_stdin.take_key();
+    }
+
+    void idle_step(InputTarget& target, Nanos step) override { target.wait_live(target.now() + step); }
+    bool wait_for_key(InputTarget& target) override
+    {
+        target.wait_live(Nanos::max());
+        return true;
+    }
+    bool used_up(const InputTarget& target) override
+    {
+        return !target.screen_open() && m_stdin.at_end() && !target.input_unread();
+    }
+
+private:
+    StdinSource& m_stdin;
+};
+
+// Live input held back until program time next moves, and written down
+// then, as the recorder's replay will give it.
+class RecordedInput final : public InputSource {
+public:
+    RecordedInput(std::unique_ptr<Recorder> recorder, StdinSource& stdin)
+        : m_recorder(std::move(recorder))
+        , m_live(stdin)
+    {
+    }
+
+    void offer(const InputEvent& event, InputTarget&) override { m_recorder->hold(event); }
+    void take_due(InputTarget& target) override
+    {
+        for (const ScriptEvent& event : m_recorder->take(target.now()))
+            target.give(event);
+    }
+    std::optional<Nanos> next_event_time(Nanos) const override { return std::nullopt; }
+    std::optional<uint16_t> typed_key(const InputTarget& target) override { return m_live.typed_key(target); }
+
+    void idle_step(InputTarget& target, Nanos step) override
+    {
+        m_live.idle_step(target, step);
+        take_after_wait(target);
+    }
+    bool wait_for_key(InputTarget& target) override
+    {
+        if (m_recorder->quit_taken())
+            return false;  // as in the replay, whose script is used up
+        m_live.wait_for_key(target);
+        take_after_wait(target);
+        return true;
+    }
+    bool used_up(const InputTarget& target) override
+    {
+        return (m_recorder->quit_taken() && !target.input_unread()) || m_live.used_up(target);
+    }
+    std::optional<std::string> finish(Nanos end) override { return m_recorder->finish(end); }
+
+private:
+    // A replay stops when program time reaches the next event. Live input
+    // that came while the program was ahead of real time has nowhere later
+    // to stop, so time moves on by the least step, as it does in the replay.
+    void take_after_wait(InputTarget& target)
+    {
+        if (m_recorder->holding() && !m_recorder->time_moved(target.now()))
+            target.step_least();
+        take_due(target);
+    }
+
+    std::unique_ptr<Recorder> m_recorder;
+    LiveInput m_live;
+};
+
+}  // namespace
+
+std::unique_ptr<InputSource> make_script_input(Script script, ProgramClock& clock)
+{
+    return std::make_unique<ScriptInput>(std::move(script), clock);
+}
+
+std::unique_ptr<InputSource> make_live_input(StdinSource& stdin) { return std::make_unique<LiveInput>(stdin); }
+
+std::unique_ptr<InputSource> make_recorded_input(std::unique_ptr<Recorder> recorder, StdinSource& stdin)
+{
+    return std::make_unique<RecordedInput>(std::move(recorder), stdin);
+}
+
+}  // namespace dosdeck

@@ -1,0 +1,205 @@
+// Live input and pacing in real time, on a host whose clock moves only when
+// the session sleeps or the program is busy.
+#include "input_source.h"
+
+#include <gtest/gtest.h>
+
+#include "dosdeck/dos.h"
+#include "dosdeck/graphics.h"
+#include "fake_host.h"
+#include "session.h"
+#include "session_fixture.h"
+
+namespace dosdeck {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeHost;
+namespace fs = std::filesystem;
+
+InputEvent key(uint16_t code) { return { .kind = InputEvent::Kind::Key, .bios_code = code }; }
+
+Nanos now() { return Session::current().clock().now(); }
+
+void open_window()
+{
+    int16_t driver = gfx::DETECT, mode = 0;
+    gfx::initgraph(&driver, &mode, "");
+}
+
+class LiveSession : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        m_session.reset();
+        fs::remove_all(m_dir);
+    }
+
+    int run(const std::function<void()>& body)
+    {
+        Options options;
+        options.program = "test";
+        options.video = VideoMode::Window;
+        options.start_time = 12h;
+        options.drive_c = m_dir;
+        m_session = std::make_unique<Session>(std::move(options), std::move(m_owned));
+        return m_session->run(body);
+    }
+
+    // For the next case of a table.
+    void start_again()
+    {
+        TearDown();
+        m_dir = testing::make_temp_dir("dosdeck-live");
+        m_owned = std::make_unique<FakeHost>();
+        m_host = m_owned.get();
+    }
+
+    FakeHost& host() { return *m_host; }
+
+private:
+    std::unique_ptr<FakeHost> m_owned = std::make_unique<FakeHost>();
+    FakeHost* m_host = m_owned.get();
+    fs::path m_dir = testing::make_temp_dir("dosdeck-live");
+    std::unique_ptr<Session> m_session;
+};
+
+TEST_F(LiveSession, AnIdleStepInAWindowTakesTenMillisecondsOfRealTime)
+{
+    run([&] {
+        open_window();
+        EXPECT_EQ(dos::kbhit(), 0);
+        EXPECT_EQ(now(), 10ms);
+        EXPECT_EQ(host().elapsed(), 10ms);
+    });
+}
+
+TEST_F(LiveSession, AnIdleStepEndsWhenTheWindowsInputComes)
+{
+    struct Case {
+        FakeHost::Since arrives;
+        int empty_polls;  // before the key is seen
+        Nanos seen_at;
+    };
+    for (const Case& c : { Case { 4ms, 1, 4ms }, Case { 500us, 1, 500us }, Case { 15ms, 2, 15ms } }) {
+        start_again();
+        host().arrive(c.arrives, key(0x1E61));
+        int empty_polls = 0;
+        run([&] {
+            open_window();
+            while (!dos::kbhit())
+                ++empty_polls;
+            EXPECT_EQ(now(), c.seen_at);
+            EXPECT_EQ(dos::bioskey(0), 0x1E61);
+        });
+        EXPECT_EQ(empty_polls, c.empty_polls) << c.arrives.count();
+    }
+}
+
+TEST_F(LiveSession, AKeyWaitFollowsRealTimeToTheKey)
+{
+    host().arrive(250ms, key(0x2D78));
+    run([&] {
+        open_window();
+        EXPECT_EQ(dos::getch(), 'x');
+        EXPECT_EQ(now(), 250ms);
+        EXPECT_EQ(host().elapsed(), 250ms);
+    });
+}
+
+TEST_F(LiveSession, DelaysNeverRunAheadOfRealTime)
+{
+    run([&] {
+        open_window();
+        dos::delay(5);
+        EXPECT_EQ(host().sleeps(), 0);  // too little ahead to be worth a sleep
+        dos::delay(5);
+        EXPECT_EQ(host().elapsed(), 10ms);
+        dos::delay(100);
+        EXPECT_EQ(host().elapsed(), 110ms);
+        EXPECT_EQ(now(), 110ms);
+    });
+}
+
+TEST_F(LiveSession, AProgramFarBehindRealTimeGivesUpCatchingUp)
+{
+    for (auto [busy, elapsed] : { std::pair { 30ms, 50ms }, std::pair { 200ms, 240ms } }) {
+        start_again();
+        run([&] {
+            open_window();
+            host().spend(busy);
+            dos::delay(10);
+            dos::delay(40);
+            EXPECT_EQ(host().elapsed(), elapsed) << busy.count();
+        });
+    }
+}
+
+TEST_F(LiveSession, AChangingScreenIsShownOncePerRefresh)
+{
+    run([&] {
+        open_window();
+        const int before = host().frames_shown();
+        for (int16_t x = 0; x < 160; ++x) {
+            gfx::putpixel(x, 0, gfx::WHITE);
+            dos::delay(1);
+        }
+        const int refreshes = static_cast<int>(host().elapsed() / FakeHost::kRefresh);
+        EXPECT_EQ(host().elapsed(), 160ms);
+        EXPECT_LE(host().frames_shown() - before, refreshes + 1);
+        EXPECT_GE(host().frames_shown() - before, refreshes);
+    });
+}
+
+TEST_F(LiveSession, ClosingTheWindowEndsTheProgramInThePollThatWaits)
+{
+    host().arrive(25ms, { .kind = InputEvent::Kind::Quit });
+    Nanos last_poll {};
+    int status = run([&] {
+        open_window();
+        for (;;) {
+            last_poll = now();
+            dos::kbhit();
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(last_poll, 20ms);
+    EXPECT_EQ(host().elapsed(), 25ms);
+}
+
+// Without a window the keys come from the terminal, where an ESC may begin
+// a key's sequence or be the Esc key.
+TEST_F(LiveSession, AnEscapeOnTheTerminalWaitsBrieflyForTheRestOfItsSequence)
+{
+    struct Case {
+        FakeHost::Since rest_arrives;
+        uint16_t key;
+        Nanos read_at;
+    };
+    for (const Case& c : { Case { 10ms, 0x4800, 10ms }, Case { 29ms, 0x4800, 29ms }, Case { 40ms, 0x011B, 30ms } }) {
+        start_again();
+        host().type(0ms, "\x1b");
+        host().type(c.rest_arrives, "[A");
+        host().keep_stdin_open();
+        run([&] {
+            EXPECT_EQ(dos::bioskey(0), c.key) << c.rest_arrives.count();
+            EXPECT_EQ(now(), c.read_at) << c.rest_arrives.count();
+        });
+    }
+}
+
+TEST_F(LiveSession, TheEndOfTheTerminalsInputEndsTheProgram)
+{
+    host().type(70ms, "q");
+    std::vector<int16_t> typed;
+    int status = run([&] {
+        for (;;)
+            typed.push_back(dos::getch());
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(typed, std::vector<int16_t> { 'q' });
+    EXPECT_EQ(host().elapsed(), 70ms);
+}
+
+}  // namespace
+}  // namespace dosdeck

@@ -1,0 +1,38 @@
+// Keeps program time from running ahead of real time on a paced host; on an
+// unpaced one program time runs as fast as the machine allows.
+#pragma once
+
+#include <optional>
+
+#include "host.h"
+#include "program_clock.h"
+
+namespace dosdeck {
+
+class Pacer {
+public:
+    explicit Pacer(const Host& host);
+
+    bool paced() const { return m_paced; }
+    RealClock::time_point deadline(Nanos program_time) const;
+    Nanos program_time_at(RealClock::time_point real) const;
+
+    // Where to sleep until, when program time has run far enough ahead of
+    // real time to be worth a sleep; a program that has fallen far behind
+    // stops trying to catch up.
+    std::optional<RealClock::time_point> sleep_needed(Nanos program_time);
+
+    // Whether to ask the screen for its input now: a game loop polls
+    // thousands of times a second, and asking the window system that often
+    // costs more than the game.
+    bool pump_due();
+
+private:
+    const Host& m_host;
+    bool m_paced;
+    RealClock::time_point m_real_anchor;
+    Nanos m_program_anchor { 0 };
+    RealClock::time_point m_last_pump {};
+};
+
+}  // namespace dosdeck

@@ -1,0 +1,49 @@
+// The host on Linux: a window (with a library of its own, loaded when one is
+// first opened), standard input through poll(2), the terminal's modes and the
+// steady clock. Headless, it has no window and does not pace program time.
+#pragma once
+
+#include <memory>
+
+#include "host.h"
+#include "stop_signals.h"
+#include "terminal.h"
+#include "window.h"
+
+namespace dosdeck {
+
+class NativeHost final : public Host {
+public:
+    explicit NativeHost(VideoMode mode) : m_windowed(mode == VideoMode::Window) {}
+
+    // Headless there is no window and no pacing.
+    bool paced() const override { return m_windowed; }
+    RealClock::time_point now() const override { return RealClock::now(); }
+    std::chrono::nanoseconds local_time_of_day() const override;
+    void sleep_until(RealClock::time_point deadline) override;
+
+    void open_screen(std::string_view title) override;
+    void close_screen() override { m_window.reset(); }
+    bool screen_open() const override { return m_window != nullptr; }
+    bool present(const Framebuffer& frame) override;
+    RealClock::duration refresh_interval() const override;
+    void show_system_pointer(bool shown) override;
+    void poll_events(std::vector<InputEvent>& events) override;
+
+    bool read_stdin(std::deque<uint8_t>& bytes, RealClock::time_point deadline) override;
+    void set_stdin_raw(bool raw) override;
+    bool stdout_is_terminal() const override;
+    void set_stdout_colored(bool colored) override;
+    int stop_signal() const override { return StopSignals::pending(); }
+
+private:
+    // First in, last out: the handlers stay while everything else is given back.
+    StopSignals m_signals;
+    bool m_windowed;
+    bool m_pointer_shown { true };
+    OpenWindowFunction m_open_window { nullptr };
+    std::unique_ptr<Window> m_window;
+    TerminalMode m_terminal;
+};
+
+}  // namespace dosdeck

@@ -1,0 +1,82 @@
+// The browser's host: the page for the screen, its events and standard
+// input. Headless, it plays a script as fast as it can, as the native
+// headless host does.
+#include <chrono>
+#include <ctime>
+#include <unistd.h>
+
+#include "host.h"
+#include "page_stdin.h"
+#include "web_backend.h"
+
+namespace dosdeck {
+
+namespace {
+
+class WebHost final : public Host {
+public:
+    explicit WebHost(bool paced) : m_page(paced) {}
+
+    bool paced() const override { return m_page.paced(); }
+    RealClock::time_point now() const override { return RealClock::now(); }
+    std::chrono::nanoseconds local_time_of_day() const override
+    {
+        const auto now = std::chrono::system_clock::now();
+        const std::time_t t = std::chrono::system_clock::to_time_t(now);
+        std::tm local {};
+        localtime_r(&t, &local);
+        const auto centis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 10 % 100;
+        return std::chrono::hours(local.tm_hour) + std::chrono::minutes(local.tm_min)
+            + std::chrono::seconds(local.tm_sec) + std::chrono::milliseconds(centis * 10);
+    }
+    void sleep_until(RealClock::time_point deadline) override { m_page.wait(deadline); }
+
+    void open_screen(std::string_view title) override { m_page.open(title); }
+    void close_screen() override
+    {
+        if (m_page.is_open())
+            m_page.close();
+    }
+    bool screen_open() const override { return m_page.is_open(); }
+    bool present(const Framebuffer& frame) override
+    {
+        if (!m_page.is_open())
+            return false;
+        m_page.present(frame);
+        return true;
+    }
+    RealClock::duration refresh_interval() const override { return m_page.refresh_interval(); }
+    void show_system_pointer(bool shown) override
+    {
+        if (m_page.is_open())
+            m_page.show_system_pointer(shown);
+    }
+    void poll_events(std::vector<InputEvent>& events) override
+    {
+        if (m_page.is_open())
+            m_page.poll(events);
+    }
+
+    bool read_stdin(std::deque<uint8_t>& bytes, RealClock::time_point deadline) override
+    {
+        return m_stdin.read(bytes, deadline);
+    }
+    void set_stdin_raw(bool raw) override { m_stdin.set_raw(raw); }
+    bool stdout_is_terminal() const override { return isatty(STDOUT_FILENO) == 1; }
+    void set_stdout_colored(bool) override { }
+    // The page stops a program with its Stop button, not with a signal.
+    int stop_signal() const override { return 0; }
+
+private:
+    WebBackend m_page;
+    PageStdin m_stdin;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_host(VideoMode mode) { return std::make_unique<WebHost>(mode == VideoMode::Window); }
+
+// The page sends no signals.
+void end_if_signalled() { }
+
+}  // namespace dosdeck

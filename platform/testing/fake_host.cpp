@@ -1,0 +1,80 @@
+#include "fake_host.h"
+
+#include <algorithm>
+
+namespace dosdeck::testing {
+
+namespace {
+
+template <typename Queue, typename Item>
+void insert_in_time_order(Queue& queue, Item item)
+{
+    auto later = std::upper_bound(queue.begin(), queue.end(), item.at,
+        [](RealClock::time_point at, const Item& queued) { return at < queued.at; });
+    queue.insert(later, std::move(item));
+}
+
+}  // namespace
+
+void FakeHost::arrive(Since at, InputEvent event)
+{
+    insert_in_time_order(m_screen_input, Timed<InputEvent> { kStart + at, event });
+}
+
+void FakeHost::type(Since at, std::string bytes)
+{
+    insert_in_time_order(m_typed, Timed<std::string> { kStart + at, std::move(bytes) });
+}
+
+void FakeHost::sleep_until(RealClock::time_point deadline)
+{
+    ++m_sleeps;
+    if (m_screen_open && !m_screen_input.empty())
+        deadline = std::min(deadline, m_screen_input.front().at);
+    m_now = std::max(m_now, deadline);
+}
+
+bool FakeHost::present(const Framebuffer&)
+{
+    if (!m_screen_open)
+        return false;
+    ++m_frames_shown;
+    return true;
+}
+
+void FakeHost::poll_events(std::vector<InputEvent>& events)
+{
+    while (m_screen_open && !m_screen_input.empty() && m_screen_input.front().at <= m_now) {
+        events.push_back(m_screen_input.front().what);
+        m_screen_input.pop_front();
+    }
+}
+
+bool FakeHost::read_stdin(std::deque<uint8_t>& bytes, RealClock::time_point deadline)
+{
+    if (take_typed(bytes))
+        return true;
+    if (m_typed.empty()) {
+        if (m_stdin_ends)
+            return false;
+        m_now = std::max(m_now, deadline);
+        return true;
+    }
+    m_now = std::max(m_now, std::min(deadline, m_typed.front().at));
+    take_typed(bytes);
+    return true;
+}
+
+// What has been typed by now; false for nothing.
+bool FakeHost::take_typed(std::deque<uint8_t>& bytes)
+{
+    bool taken = false;
+    while (!m_typed.empty() && m_typed.front().at <= m_now) {
+        bytes.insert(bytes.end(), m_typed.front().what.begin(), m_typed.front().what.end());
+        m_typed.pop_front();
+        taken = true;
+    }
+    return taken;
+}
+
+}  // namespace dosdeck::testing

@@ -1,0 +1,79 @@
+// A host on a clock of its own, for testing what the session does in real
+// time without waiting for it: real time passes only while the session
+// sleeps or waits for input, or when a test says the program was busy.
+// Input arrives at given real times, on the screen or on standard input,
+// and wakes a sleep on the screen as a window's input does.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace dosdeck::testing {
+
+class FakeHost final : public Host {
+public:
+    // Real time since the host was made.
+    using Since = RealClock::duration;
+
+    static constexpr Since kRefresh = std::chrono::milliseconds(16);
+
+    explicit FakeHost(bool paced = true) : m_paced(paced) {}
+
+    // Input for the screen, which it reports once it is open.
+    void arrive(Since at, InputEvent event);
+    // Bytes on standard input; the input ends after the last of them unless
+    // it is kept open, as a terminal nobody types on.
+    void type(Since at, std::string bytes);
+    void keep_stdin_open() { m_stdin_ends = false; }
+    // The program computes for a while without calling the platform.
+    void spend(Since busy) { m_now += busy; }
+    void stop(int signal_number) { m_stop_signal = signal_number; }
+
+    Since elapsed() const { return m_now - kStart; }
+    int frames_shown() const { return m_frames_shown; }
+    int sleeps() const { return m_sleeps; }
+
+    bool paced() const override { return m_paced; }
+    RealClock::time_point now() const override { return m_now; }
+    std::chrono::nanoseconds local_time_of_day() const override { return std::chrono::hours(9); }
+    void sleep_until(RealClock::time_point deadline) override;
+
+    void open_screen(std::string_view) override { m_screen_open = true; }
+    void close_screen() override { m_screen_open = false; }
+    bool screen_open() const override { return m_screen_open; }
+    bool present(const Framebuffer& frame) override;
+    RealClock::duration refresh_interval() const override { return kRefresh; }
+    void show_system_pointer(bool) override { }
+    void poll_events(std::vector<InputEvent>& events) override;
+
+    bool read_stdin(std::deque<uint8_t>& bytes, RealClock::time_point deadline) override;
+    void set_stdin_raw(bool) override { }
+    bool stdout_is_terminal() const override { return false; }
+    void set_stdout_colored(bool) override { }
+    int stop_signal() const override { return m_stop_signal; }
+
+private:
+    template <typename T>
+    struct Timed {
+        RealClock::time_point at;
+        T what;
+    };
+    static constexpr RealClock::time_point kStart = RealClock::time_point {} + std::chrono::hours(1);
+
+    bool take_typed(std::deque<uint8_t>& bytes);
+
+    bool m_paced;
+    RealClock::time_point m_now { kStart };
+    std::deque<Timed<InputEvent>> m_screen_input;
+    std::deque<Timed<std::string>> m_typed;
+    bool m_stdin_ends { true };
+    bool m_screen_open { false };
+    int m_stop_signal { 0 };
+    int m_frames_shown { 0 };
+    int m_sleeps { 0 };
+};
+
+}  // namespace dosdeck::testing

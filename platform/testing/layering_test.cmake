@@ -1,0 +1,35 @@
+# Builds each layering probe: a program sees the public platform headers and
+# those of the libraries it links, and including a header of the contract,
+# the core or a host from it fails to compile.
+#   cmake -DBUILD_DIR=... -DSEEN="t1;t2" -DUNSEEN="t3:header;..." -P layering_test.cmake
+function(build_probe target result output)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(${result} ${code} PARENT_SCOPE)
+  set(${output} "${out}" PARENT_SCOPE)
+endfunction()
+
+set(failures 0)
+foreach(target IN LISTS SEEN)
+  build_probe(${target} code out)
+  if(NOT code EQUAL 0)
+    message(SEND_ERROR "${target} should compile, but:\n${out}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+foreach(probe IN LISTS UNSEEN)
+  string(REPLACE ":" ";" parts ${probe})
+  list(GET parts 0 target)
+  list(GET parts 1 header)
+  build_probe(${target} code out)
+  if(code EQUAL 0)
+    message(SEND_ERROR "a program could include ${header} (${target} compiled)")
+    math(EXPR failures "${failures} + 1")
+  elseif(NOT out MATCHES "${header}: No such file")
+    message(SEND_ERROR "${target} failed, but not for want of ${header}:\n${out}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} layering probe(s) went wrong")
+endif()
