@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "common/console_number.h"
+#include "console_number.h"
 #include "dosdeck/conio.h"
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
