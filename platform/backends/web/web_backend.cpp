@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "palette.h"
@@ -51,6 +52,12 @@ std::optional<InputEvent> translate(const std::array<int32_t, 4>& f, const char*
         if (bios == 0)
             return std::nullopt;
         return InputEvent { .kind = InputEvent::Kind::Key, .bios_code = bios };
+    }
+    case PageEvent::NamedKey: {
+        std::optional<uint16_t> bios = parse_key(code);
+        if (!bios)
+            return std::nullopt;
+        return InputEvent { .kind = InputEvent::Kind::Key, .bios_code = *bios };
     }
     case PageEvent::MouseMove:
         return InputEvent { .kind = InputEvent::Kind::MouseMove,
