@@ -314,21 +314,33 @@ class Player {
   }
 
   // A mouse works as a mouse; on a touch screen a tap is a left click and a
-  // long press a right click.
+  // long press a right click. A button let go is the program's only when it
+  // was pressed on the screen.
   attachPointer() {
-    let touch = null;
-    this.canvas.addEventListener('pointermove', (event) => {
-      if (event.pointerType !== 'touch') this.pointerAt(event);
-    });
-    this.canvas.addEventListener('pointerdown', (event) => {
+    const held = new Set();
+    const buttonOf = (event) => (event.button === 0 ? BUTTON.left : BUTTON.right);
+    this.canvas.addEventListener('mousemove', (event) => this.pointerAt(event));
+    this.canvas.addEventListener('mousedown', (event) => {
+      if (event.button !== 0 && event.button !== 2) return;
       event.preventDefault();
       this.canvas.focus();
-      if (event.pointerType !== 'touch') {
-        if (event.button !== 0 && event.button !== 2) return;
-        this.pointerAt(event);
-        this.push(EVENT.button, [event.button === 0 ? BUTTON.left : BUTTON.right, 1, 0]);
-        return;
-      }
+      held.add(event.button);
+      this.pointerAt(event);
+      this.push(EVENT.button, [buttonOf(event), 1, 0]);
+    });
+    window.addEventListener('mouseup', (event) => {
+      if (held.delete(event.button) && this.graphicsOpen) this.push(EVENT.button, [buttonOf(event), 0, 0]);
+    });
+    this.canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    this.attachTouch();
+  }
+
+  attachTouch() {
+    let touch = null;
+    // Cancelled, a touch gives no mouse events of its own as well.
+    this.canvas.addEventListener('pointerdown', (event) => {
+      if (event.pointerType !== 'touch') return;
+      event.preventDefault();
       if (touch) return;
       const at = { clientX: event.clientX, clientY: event.clientY };
       touch = { id: event.pointerId, right: false };
@@ -338,23 +350,15 @@ class Player {
         this.push(EVENT.button, [BUTTON.right, 1, 0]);
       }, LONG_PRESS_MS);
     });
-    const touchEnded = (event, cancelled) => {
+    const ended = (event, cancelled) => {
       if (!touch || event.pointerId !== touch.id) return;
       clearTimeout(touch.timer);
       if (touch.right) this.push(EVENT.button, [BUTTON.right, 0, 0]);
       else if (!cancelled) this.tap(event);
       touch = null;
     };
-    window.addEventListener('pointerup', (event) => {
-      if (event.pointerType === 'touch') {
-        touchEnded(event, false);
-        return;
-      }
-      if ((event.button === 0 || event.button === 2) && this.graphicsOpen)
-        this.push(EVENT.button, [event.button === 0 ? BUTTON.left : BUTTON.right, 0, 0]);
-    });
-    window.addEventListener('pointercancel', (event) => touchEnded(event, true));
-    this.canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    window.addEventListener('pointerup', (event) => ended(event, false));
+    window.addEventListener('pointercancel', (event) => ended(event, true));
   }
 
   tap(at) {

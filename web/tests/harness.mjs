@@ -68,6 +68,22 @@ export async function openSite(contextOptions = {}) {
   };
 }
 
+// The site and a browser whose contexts (a window each, of any size and
+// kind) come from newContext(); close() ends them all.
+export async function openBrowser() {
+  assert.ok(fs.existsSync(path.join(site, 'index.html')), 'web/build has not built the site');
+  const server = await serveSite(site);
+  const browser = await chromium.launch(launchOptions());
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    newContext: (options) => browser.newContext(options),
+    async close() {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
 export function session(program) {
   const script = path.join(sessions, program + '.txt');
   const stdin = path.join(sessions, program + '.stdin');
