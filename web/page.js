@@ -13,6 +13,7 @@ function keepForOffline() {
   });
   window.addEventListener('load', () => {
     navigator.serviceWorker.register('sw.js').catch(() => {});
+    navigator.serviceWorker.ready.then((registration) => registration.active.postMessage('keep everything'));
   });
 }
 

@@ -21,8 +21,8 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
-// The programs and pictures, fetched while the worker runs anyway, never
-// holding up what a page asks for.
+// The programs and pictures, fetched when a page says it is idle or while
+// the worker runs anyway, never holding up what a page asks for.
 let filling = null;
 async function fillCache() {
   const cache = await caches.open(CACHE);
@@ -48,6 +48,12 @@ async function answer(request) {
     await cache.put(key, response.clone());
   return response;
 }
+
+self.addEventListener('message', (event) => {
+  if (event.data !== 'keep everything') return;
+  filling = filling || fillCache();
+  event.waitUntil(filling);
+});
 
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET' || !isOurs(new URL(event.request.url))) return;

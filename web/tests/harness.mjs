@@ -18,7 +18,7 @@ export const root = path.resolve(here, '..', '..');
 export const site = path.join(root, 'web', 'site');
 export const sessions = path.join(here, 'sessions');
 export const pictures = path.join(root, 'pictures');
-const binDir = process.env.DOSDECK_BIN_DIR || path.join(root, 'build', 'bin');
+export const binDir = process.env.DOSDECK_BIN_DIR || path.join(root, 'build', 'bin');
 
 export const PROGRAMS = parsePrograms(fs.readFileSync(path.join(root, 'programs.tsv'), 'utf8'));
 export const DONE = /^done [0-9a-f]{64}$/;
