@@ -79,8 +79,9 @@ class SharedLock {
 }
 
 export class DriveC {
-  constructor(FS, root) {
-    this.FS = FS;
+  // Starts reading the storage at once, while the program is still loading.
+  constructor(root) {
+    this.FS = null;
     this.root = root;
     this.db = null;
     this.lock = new SharedLock();
@@ -89,20 +90,30 @@ export class DriveC {
     this.written = new Map();   // path -> bytes: what this run wrote or changed
     this.pending = Promise.resolve();
     this.kept = false;
+    this.stored = this.connect();
   }
 
-  // Before the program starts: the drive's folder with every file in storage.
-  // False when the browser keeps nothing (the drive lives as long as the page).
-  async load() {
-    this.FS.mkdirTree(this.root);
+  async connect() {
     try {
       this.db = await openDatabase();
-      await this.refresh();
+      const entries = await this.readAll();
       this.kept = true;
+      return entries;
     } catch (error) {
       this.db = null;
       this.problem = String(error && error.message ? error.message : error);
+      return [];
     }
+  }
+
+  // Before the program starts: the drive's folder in the program's file
+  // system, with every file in storage. False when the browser keeps
+  // nothing (the drive lives as long as the page).
+  async load(FS) {
+    this.FS = FS;
+    FS.mkdirTree(this.root);
+    this.place(await this.stored);
+    this.stored = null;
     return this.kept;
   }
 
@@ -181,23 +192,29 @@ export class DriveC {
     }
   }
 
-  // Every file the storage holds that this tab has not seen in that version.
-  async refresh() {
-    if (!this.db) return;
+  async readAll() {
     const store = this.db.transaction(STORE, 'readonly').objectStore(STORE);
     const [paths, entries] = await Promise.all([request(store.getAllKeys()), request(store.getAll())]);
-    paths.forEach((path, i) => {
-      if (!this.holds(path)) return;
-      const entry = entries[i];
+    return paths.map((path, i) => [path, entries[i]]);
+  }
+
+  // Every file the storage holds that this tab has not seen in that version.
+  async refresh() {
+    if (this.db) this.place(await this.readAll());
+  }
+
+  place(entries) {
+    for (const [path, entry] of entries) {
+      if (!this.holds(path)) continue;
       if (this.FS.isDir(entry.mode)) {
         this.FS.mkdirTree(path);
-        return;
+        continue;
       }
       const version = new Date(entry.timestamp).getTime();
-      if (this.seen.get(path) === version) return;
+      if (this.seen.get(path) === version) continue;
       this.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
       this.FS.writeFile(path, entry.contents);
       this.seen.set(path, version);
-    });
+    }
   }
 }

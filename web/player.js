@@ -438,7 +438,6 @@ function prepareFiles(module, player, options) {
   if (options.time) ENV.DOSDECK_TIME = options.time;
   if (options.record) ENV.DOSDECK_RECORD = FILES.recording;
   if (options.stdin !== undefined) player.stdin.give(options.stdin);
-  player.driveC = new DriveC(FS, FILES.driveC);
   const close = FS.close;
   FS.close = (stream) => {
     const fd = stream.fd;
@@ -447,7 +446,7 @@ function prepareFiles(module, player, options) {
     return result;
   };
   module.addRunDependency('drive-c');
-  player.driveC.load().then((kept) => {
+  player.driveC.load(FS).then((kept) => {
     if (!kept) showMessage('Drive C: lives only as long as this page: ' + player.driveC.problem);
     module.removeRunDependency('drive-c');
   });
@@ -529,6 +528,7 @@ export async function play(program, params) {
   byId('now-playing').title = program.help;
   let options;
   let terminal = null;
+  const driveC = new DriveC(FILES.driveC);
   try {
     const loading = loadScript('programs/' + program.name + '.js');
     const terminalLoading = program.usesTerminal ? loadTerminal(byId('terminal'), byId('screen-area')) : null;
@@ -538,6 +538,7 @@ export async function play(program, params) {
     return;
   }
   const player = new Player(program, options, terminal);
+  player.driveC = driveC;
   window.dosdeckPage = player;
   showControls(player, program, options);
   reportFaults(player);
