@@ -66,10 +66,11 @@ function addDownload(label, fileName, bytes) {
 
 // The page as the program's backend sees it.
 class Player {
-  constructor(program, options, terminal) {
+  constructor(program, options, terminal, driveC) {
     this.program = program;
     this.options = options;
     this.terminal = terminal;
+    this.driveC = driveC;
     this.view = new ScreenView();
     this.canvas = byId('canvas');
     this.context = this.canvas.getContext('2d', { alpha: false });
@@ -112,6 +113,7 @@ class Player {
   }
 
   open() {
+    this.flushStdout();  // what was written before belongs to the text screen
     this.graphicsOpen = true;
     this.graphicsSeen = true;
     byId('file-drop').hidden = true;
@@ -166,7 +168,7 @@ class Player {
   }
 
   holdsFile(path) {
-    return !!this.driveC && this.driveC.holds(path);
+    return this.driveC.holds(path);
   }
 
   // The program's open() of a file on drive C:, which waits for the other tabs.
@@ -257,30 +259,28 @@ class Player {
     this.done = true;
     this.running = false;
     byId('stop').disabled = true;
-    if (this.driveC) await this.driveC.settle(keepOpenFiles);
-    let words = `${this.program.name} — ended`;
-    if (stopped) words = `${this.program.name} — stopped`;
-    else if (status !== 0) words += ` with status ${status}`;
+    await this.driveC.settle(keepOpenFiles);
+    const name = this.program.name;
     const problem = !stopped && status !== 0;
+    const words = stopped ? `${name} — stopped` : `${name} — ended` + (status !== 0 ? ` with status ${status}` : '');
     this.tell(problem && this.errors.length ? words + ':\n' + this.errors.join('\n') : words, problem, words);
+    // A script played to its end is told by the hash of the screen it ended on.
+    if (this.options.script !== undefined && !stopped && status === 0 && this.hash) document.title = 'done ' + this.hash;
     if (this.graphicsSeen) this.view.showTextOver();
     this.offerDownloads();
   }
 
-  // The message line and the title; a scripted session's title is its screen's hash.
+  // The message line and the title.
   tell(text, isProblem, title) {
-    showMessage(text, isProblem);
-    const scripted = this.options.script !== undefined && !isProblem;
-    document.title = scripted && this.hash ? 'done ' + this.hash : title || text;
-    if (this.driveC && this.driveC.problem) showMessage(text + '\nDrive C: ' + this.driveC.problem, isProblem);
+    const storage = this.driveC.problem ? '\nDrive C: ' + this.driveC.problem : '';
+    showMessage(text + storage, isProblem);
+    document.title = title || text;
   }
 
   offerDownloads() {
-    if (this.driveC) {
-      for (const [path, bytes] of this.driveC.written) {
-        const name = path.slice(path.lastIndexOf('/') + 1);
-        addDownload(name, name, bytes);
-      }
+    for (const [path, bytes] of this.driveC.written) {
+      const name = path.slice(path.lastIndexOf('/') + 1);
+      addDownload(name, name, bytes);
     }
     const FS = this.module && this.module.FS;
     if (this.options.record && FS && FS.analyzePath(FILES.recording).exists)
@@ -537,8 +537,7 @@ export async function play(program, params) {
     failBeforeStart(program, error.message);
     return;
   }
-  const player = new Player(program, options, terminal);
-  player.driveC = driveC;
+  const player = new Player(program, options, terminal, driveC);
   window.dosdeckPage = player;
   showControls(player, program, options);
   reportFaults(player);
@@ -546,6 +545,13 @@ export async function play(program, params) {
     showTouchKeys(program.keys, (name) => player.pressKey(name), byId('keys-left'), byId('keys-right'));
   if (program.asks === 'file' && options.stdin === undefined) offerFilePicking(player);
   if (terminal) terminal.focus();
+  if (program.asks === 'text' && isTouchDevice() && options.stdin === undefined) {
+    // The phone's own keyboard comes up only for a tap on the terminal.
+    showMessage('Tap the terminal to type your answers.');
+    terminal.terminal.onData(() => {
+      if (!player.done) byId('message').hidden = true;
+    });
+  }
   window.createDosdeckProgram({
     dosdeckPage: player,
     locateFile: (file) => 'programs/' + file,
