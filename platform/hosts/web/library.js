@@ -1,6 +1,6 @@
 // The page's side of web_page.h. Every call goes to the object the page hands
-// the module as Module.dosdeckPage, which owns the canvas, the terminal and
-// the input queues.
+// the module as Module.dosdeckPage, which owns the canvas, the terminal, the
+// input queues and drive C:.
 mergeInto(LibraryManager.library, {
   dosdeck_web_attach__deps: ['$TTY'],
   dosdeck_web_attach: function () {
@@ -58,5 +58,44 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function (wakeUp) {
       Module['dosdeckPage'].sleep(milliseconds, wakeUp);
     });
+  },
+
+  // The program's open() (open or openat, whichever the C library calls). A
+  // file on drive C: lives in the browser's storage, which all the site's
+  // tabs share: the page reads it from there and holds the tabs' lock on it
+  // until it is closed, which may mean waiting.
+  $dosdeckOpen__deps: ['$FS', '$PATH_FS', '$Asyncify'],
+  $dosdeckOpen: function (name, flags, mode) {
+    var page = Module['dosdeckPage'];
+    try {
+      name = PATH_FS.resolve(name);
+      if (!page.holdsFile(name)) return FS.open(name, flags, mode).fd;
+    } catch (e) {
+      if (!(e instanceof FS.ErrnoError)) throw e;
+      return -e.errno;
+    }
+    return Asyncify.handleSleep(function (wakeUp) {
+      page.openFile(name, flags, mode).then(wakeUp, function (error) {
+        page.stderrText('drive C: ' + error);
+        wakeUp(-{{{ cDefine('EIO') }}});
+      });
+    });
+  },
+
+  __syscall_open__deps: ['$dosdeckOpen'],
+  __syscall_open: function (path, flags, varargs) {
+    return dosdeckOpen(UTF8ToString(path), flags, varargs ? HEAP32[varargs >> 2] : 0);
+  },
+
+  __syscall_openat__deps: ['$dosdeckOpen', '$SYSCALLS'],
+  __syscall_openat: function (dirfd, path, flags, varargs) {
+    var name;
+    try {
+      name = SYSCALLS.calculateAt(dirfd, UTF8ToString(path));
+    } catch (e) {
+      if (!(e instanceof FS.ErrnoError)) throw e;
+      return -e.errno;
+    }
+    return dosdeckOpen(name, flags, varargs ? HEAP32[varargs >> 2] : 0);
   },
 });

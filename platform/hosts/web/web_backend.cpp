@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "palette.h"
@@ -16,6 +17,14 @@ using namespace std::chrono_literals;
 
 // A page that gets no turn for longer than a frame stutters.
 constexpr auto kLongestWithoutTurn = 16ms;
+// Every wake-up costs the browser a task and the program a rewind of its
+// stack. While the screen stands still, a short wait (the idle step of a loop
+// that polls the keyboard, 100 a second) lasts this long instead, and the
+// session runs the steps it slept through at once: a third of the wake-ups,
+// still well within the lag the session lets program time have. Input ends
+// any wait at once.
+constexpr double kShortestStillWaitMs = 30;
+constexpr auto kStillAfter = 100ms;
 constexpr auto kRefresh = std::chrono::duration_cast<RealClock::duration>(std::chrono::nanoseconds(1'000'000'000 / 60));
 constexpr int kCodeSize = 32;
 
@@ -52,6 +61,12 @@ std::optional<InputEvent> translate(const std::array<int32_t, 4>& f, const char*
             return std::nullopt;
         return InputEvent { .kind = InputEvent::Kind::Key, .bios_code = bios };
     }
+    case PageEvent::NamedKey: {
+        std::optional<uint16_t> bios = parse_key(code);
+        if (!bios)
+            return std::nullopt;
+        return InputEvent { .kind = InputEvent::Kind::Key, .bios_code = *bios };
+    }
     case PageEvent::MouseMove:
         return InputEvent { .kind = InputEvent::Kind::MouseMove,
             .x = static_cast<int16_t>(std::clamp(f[1], 0, kScreenWidth - 1)),
@@ -84,6 +99,7 @@ void WebBackend::close()
 
 void WebBackend::present(const Framebuffer& frame)
 {
+    m_last_present = RealClock::now();
     std::span<const uint8_t, kScreenPixels> pixels = frame.pixels();
     for (size_t i = 0; i < pixels.size(); ++i)
         m_rgba[i] = kRgba[pixels[i]];
@@ -109,8 +125,11 @@ void WebBackend::poll(std::vector<InputEvent>& events)
 // fires a little early would leave the session to spin away the rest.
 void WebBackend::wait(RealClock::time_point deadline)
 {
-    const auto remaining = std::chrono::duration<double, std::milli>(deadline - RealClock::now());
-    dosdeck_web_wait(std::max(0.0, std::ceil(remaining.count())));
+    const auto now = RealClock::now();
+    double milliseconds = std::max(0.0, std::ceil(std::chrono::duration<double, std::milli>(deadline - now).count()));
+    if (m_paced && milliseconds > 0 && now - m_last_present > kStillAfter)
+        milliseconds = std::max(milliseconds, kShortestStillWaitMs);
+    dosdeck_web_wait(milliseconds);
     m_last_turn = RealClock::now();
 }
 

@@ -16,8 +16,9 @@ void dosdeck_web_close();
 void dosdeck_web_present(const uint8_t* rgba);
 void dosdeck_web_show_pointer(int shown);
 
-// One input event: kind and numbers in fields[0..3], a key's place
-// (KeyboardEvent.code) in code. 0 when none is waiting.
+// One input event: kind and numbers in fields[0..3], and in code a key's
+// place (KeyboardEvent.code) or, for a key on the page's own buttons, its
+// name as a script writes it. 0 when none is waiting.
 int dosdeck_web_next_event(int32_t* fields, char* code, int code_size);
 
 // Typed bytes for standard input; -1 once the input has ended.
@@ -31,4 +32,4 @@ void dosdeck_web_wait(double milliseconds);
 }
 
 // What the page's events say, in fields[0].
-enum class PageEvent : int32_t { Key = 1, MouseMove = 2, MouseButton = 3, Quit = 4 };
+enum class PageEvent : int32_t { Key = 1, MouseMove = 2, MouseButton = 3, Quit = 4, NamedKey = 5 };

@@ -1,0 +1,571 @@
+// One program played on the page. The program is a module of its own
+// (programs/NAME.js and .wasm); the page hands it an object,
+// Module.dosdeckPage, that the platform's browser backend calls: frames for
+// the canvas, bytes for the terminal, input events, typed standard input,
+// drive C:'s files, and the waits that give the browser its thread back
+// until the deadline or the next input.
+import { DriveC } from './drive_c.js';
+import { SCREEN_HEIGHT, SCREEN_WIDTH } from './fit.js';
+import { LineInput } from './line_input.js';
+import { ScreenView } from './screen.js';
+import { loadTerminal } from './terminal.js';
+import { isTouchDevice, showTouchKeys } from './touch_keys.js';
+
+const EVENT = { key: 1, move: 2, button: 3, quit: 4, namedKey: 5 };
+const BUTTON = { left: 0, right: 1 };
+const MODIFIER = { shift: 1, ctrl: 2, alt: 4, capsLock: 8, numLock: 16 };
+// Keys the programs use, which the browser must not act on meanwhile.
+const PROGRAM_KEYS = new Set([
+  'Escape', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'Enter', 'NumpadEnter', 'Tab',
+  'Backspace', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete',
+  'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10',
+]);
+// What an on-screen key types into a terminal in raw mode.
+const TERMINAL_BYTES = { Space: ' ', Enter: '\r', Esc: '\x1b', Up: '\x1b[A', Down: '\x1b[B', Right: '\x1b[C', Left: '\x1b[D' };
+const FILES = { input: '/session/input.txt', recording: '/session/recording.txt', run: '/run', driveC: '/drive_c' };
+// A tap longer than this on a touch screen is a right click.
+const LONG_PRESS_MS = 500;
+// Between the press and the release of a tap, as a finger's click takes.
+const TAP_RELEASE_MS = 60;
+// Stop ends a program at its next poll, as closing the window does; one that
+// does not poll meanwhile is halted.
+const STOP_GRACE_MS = 1000;
+
+const byId = (id) => document.getElementById(id);
+
+function withoutControlSequences(text) {
+  return text.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '').replace(/\r/g, '');
+}
+
+function modifiersOf(event) {
+  return (event.shiftKey ? MODIFIER.shift : 0) | (event.ctrlKey ? MODIFIER.ctrl : 0)
+    | (event.altKey ? MODIFIER.alt : 0)
+    | (event.getModifierState('CapsLock') ? MODIFIER.capsLock : 0)
+    | (event.getModifierState('NumLock') ? MODIFIER.numLock : 0);
+}
+
+function clamp(value, low, high) {
+  return Math.min(high, Math.max(low, value));
+}
+
+export function showMessage(text, isProblem) {
+  const message = byId('message');
+  message.textContent = text;
+  message.classList.toggle('problem', !!isProblem);
+  message.hidden = false;
+}
+
+function addDownload(label, fileName, bytes) {
+  const link = document.createElement('a');
+  link.className = 'download';
+  link.href = URL.createObjectURL(new Blob([bytes]));
+  link.download = fileName;
+  link.textContent = 'Download ' + label;
+  byId('downloads').append(link);
+}
+
+// The page as the program's backend sees it.
+class Player {
+  constructor(program, options, terminal, driveC) {
+    this.program = program;
+    this.options = options;
+    this.terminal = terminal;
+    this.driveC = driveC;
+    this.view = new ScreenView();
+    this.canvas = byId('canvas');
+    this.context = this.canvas.getContext('2d', { alpha: false });
+    this.image = this.context.createImageData(SCREEN_WIDTH, SCREEN_HEIGHT);
+    this.events = [];
+    this.waker = null;
+    this.turns = [];
+    this.graphicsOpen = false;
+    this.graphicsSeen = false;
+    this.running = true;
+    this.stopping = false;
+    this.halted = false;
+    this.done = false;
+    this.hash = null;
+    this.errors = [];
+    this.stderrLine = [];
+    this.outBytes = [];
+    this.decoder = new TextDecoder();
+    this.stdin = new LineInput((text) => this.terminal && this.terminal.write(text), () => this.wake());
+    this.channel = new MessageChannel();
+    this.channel.port1.onmessage = () => this.runTurn();
+    if (terminal) this.view.onResize.push(() => terminal.fit());
+    this.attachInput();
+  }
+
+  // Called by the backend.
+
+  stdout(byte) {
+    this.outBytes.push(byte);
+    if (this.outBytes.length === 1) queueMicrotask(() => this.flushStdout());
+  }
+
+  stderr(byte) {
+    if (byte !== 10) {
+      this.stderrLine.push(byte);
+      return;
+    }
+    this.stderrText(this.decoder.decode(Uint8Array.from(this.stderrLine)));
+    this.stderrLine = [];
+  }
+
+  open() {
+    this.flushStdout();  // what was written before belongs to the text screen
+    this.graphicsOpen = true;
+    this.graphicsSeen = true;
+    byId('file-drop').hidden = true;
+    if (this.terminal) this.terminal.hide();
+    this.view.showCanvas();
+    this.canvas.focus();
+  }
+
+  close() {
+    this.graphicsOpen = false;
+  }
+
+  present(rgba) {
+    this.image.data.set(rgba);
+    this.context.putImageData(this.image, 0, 0);
+    if (window.dosdeckFirstFrameMs === undefined) window.dosdeckFirstFrameMs = performance.now();
+  }
+
+  showPointer(shown) {
+    this.canvas.style.cursor = shown ? 'default' : 'none';
+  }
+
+  nextEvent() {
+    return this.events.shift();
+  }
+
+  readStdin(max) {
+    return this.stdin.take(max);
+  }
+
+  setRaw(raw) {
+    this.stdin.setRaw(raw);
+  }
+
+  sleep(milliseconds, wakeUp) {
+    if (this.halted) return;  // never woken: the program has been stopped where it waited
+    let timer = null;
+    const fire = () => {
+      if (this.waker !== fire) return;
+      this.waker = null;
+      clearTimeout(timer);
+      wakeUp();
+    };
+    this.waker = fire;
+    if (milliseconds <= 0) {
+      // A message comes back at once; a timer would wait 4 ms at least.
+      this.turns.push(fire);
+      this.channel.port2.postMessage(0);
+    } else {
+      timer = setTimeout(fire, milliseconds);
+    }
+  }
+
+  holdsFile(path) {
+    return this.driveC.holds(path);
+  }
+
+  // The program's open() of a file on drive C:, which waits for the other tabs.
+  openFile(path, flags, mode) {
+    return this.driveC.openFile(path, flags, mode);
+  }
+
+  // The page's own side.
+
+  wake() {
+    if (this.waker) this.waker();
+  }
+
+  runTurn() {
+    const turn = this.turns.shift();
+    if (turn) turn();
+  }
+
+  push(kind, numbers, code) {
+    if (!this.running || this.stopping) return;
+    this.events.push({ numbers: [kind, ...numbers], code: code || '' });
+    this.wake();
+  }
+
+  // An on-screen key, by its script name.
+  pressKey(name) {
+    if (this.graphicsOpen) this.push(EVENT.namedKey, [0, 0, 0], name);
+    else this.stdin.typed(TERMINAL_BYTES[name] || name);
+  }
+
+  stop() {
+    if (!this.running || this.stopping) return;
+    if (!this.graphicsOpen) {
+      this.halt();
+      return;
+    }
+    this.push(EVENT.quit, [0, 0, 0]);
+    this.stopping = true;
+    setTimeout(() => this.halt(), STOP_GRACE_MS);
+  }
+
+  // Ends the program where it waits, as an interrupt would: no input is
+  // invented for it, and what it has not closed on drive C: stays as it was.
+  halt() {
+    if (this.done) return;
+    this.stopping = true;
+    this.halted = true;
+    this.waker = null;
+    this.finish({ stopped: true, keepOpenFiles: false });
+  }
+
+  flushStdout() {
+    if (!this.outBytes.length) return;
+    const bytes = Uint8Array.from(this.outBytes);
+    this.outBytes = [];
+    const text = this.decoder.decode(bytes, { stream: true });
+    if (this.terminal) this.terminal.write(bytes);
+    if (this.graphicsSeen || !this.terminal) this.view.addText(withoutControlSequences(text));
+    byId('stdout').textContent += text;
+  }
+
+  stderrText(line) {
+    const hash = /^screen sha256 ([0-9a-f]{64})$/.exec(line);
+    if (hash) {
+      this.hash = hash[1];
+      return;
+    }
+    this.errors.push(line);
+    if (this.terminal) this.terminal.write('\x1b[91m' + line + '\x1b[0m\r\n');
+    if (this.graphicsSeen || !this.terminal) this.view.addText(line + '\n', true);
+  }
+
+  finished(status) {
+    if (this.done) return;
+    if (this.outBytes.length) this.flushStdout();
+    if (this.stderrLine.length) this.stderr(10);
+    this.finish({ status, stopped: this.stopping, keepOpenFiles: true });
+  }
+
+  failed(what) {
+    if (this.done) return;
+    this.done = true;
+    this.running = false;
+    this.tell(`${this.program.name} — failed: ${what}`, true);
+  }
+
+  async finish({ status, stopped, keepOpenFiles }) {
+    this.done = true;
+    this.running = false;
+    byId('stop').disabled = true;
+    await this.driveC.settle(keepOpenFiles);
+    const name = this.program.name;
+    const problem = !stopped && status !== 0;
+    const words = stopped ? `${name} — stopped` : `${name} — ended` + (status !== 0 ? ` with status ${status}` : '');
+    this.tell(problem && this.errors.length ? words + ':\n' + this.errors.join('\n') : words, problem, words);
+    // A script played to its end is told by the hash of the screen it ended on.
+    if (this.options.script !== undefined && !stopped && status === 0 && this.hash) document.title = 'done ' + this.hash;
+    if (this.graphicsSeen) this.view.showTextOver();
+    this.offerDownloads();
+  }
+
+  // The message line and the title.
+  tell(text, isProblem, title) {
+    const storage = this.driveC.problem ? '\nDrive C: ' + this.driveC.problem : '';
+    showMessage(text + storage, isProblem);
+    document.title = title || text;
+  }
+
+  offerDownloads() {
+    for (const [path, bytes] of this.driveC.written) {
+      const name = path.slice(path.lastIndexOf('/') + 1);
+      addDownload(name, name, bytes);
+    }
+    const FS = this.module && this.module.FS;
+    if (this.options.record && FS && FS.analyzePath(FILES.recording).exists)
+      addDownload('the recording', this.program.name + '-session.txt', FS.readFile(FILES.recording));
+  }
+
+  attachInput() {
+    if (this.terminal) {
+      this.terminal.terminal.onData((data) => this.stdin.typed(data));
+      this.terminal.terminal.attachCustomKeyEventHandler((event) => {
+        if (event.type === 'keydown' && PROGRAM_KEYS.has(event.code)) event.preventDefault();
+        return true;
+      });
+    }
+    document.addEventListener('keydown', (event) => this.keyDown(event));
+    this.attachPointer();
+  }
+
+  keyDown(event) {
+    if (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter') && !event.repeat) {
+      event.preventDefault();
+      this.view.toggleFullscreen();
+      return;
+    }
+    if (!this.graphicsOpen || !this.running) return;
+    if (event.target instanceof HTMLInputElement || byId('terminal').contains(event.target)) return;
+    const plain = !event.ctrlKey && !event.metaKey;
+    if (PROGRAM_KEYS.has(event.code) || event.altKey || (plain && event.key.length === 1)) event.preventDefault();
+    const letter = /^[a-zA-Z]$/.test(event.key) ? event.key.charCodeAt(0) : 0;
+    this.push(EVENT.key, [modifiersOf(event), letter, 0], event.code);
+  }
+
+  // A mouse works as a mouse; on a touch screen a tap is a left click and a
+  // long press a right click. A button let go is the program's only when it
+  // was pressed on the screen.
+  attachPointer() {
+    const held = new Set();
+    const buttonOf = (event) => (event.button === 0 ? BUTTON.left : BUTTON.right);
+    this.canvas.addEventListener('mousemove', (event) => this.pointerAt(event));
+    this.canvas.addEventListener('mousedown', (event) => {
+      if (event.button !== 0 && event.button !== 2) return;
+      event.preventDefault();
+      this.canvas.focus();
+      held.add(event.button);
+      this.pointerAt(event);
+      this.push(EVENT.button, [buttonOf(event), 1, 0]);
+    });
+    window.addEventListener('mouseup', (event) => {
+      if (held.delete(event.button) && this.graphicsOpen) this.push(EVENT.button, [buttonOf(event), 0, 0]);
+    });
+    this.canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    this.attachTouch();
+  }
+
+  attachTouch() {
+    let touch = null;
+    // Cancelled, a touch gives no mouse events of its own as well.
+    this.canvas.addEventListener('pointerdown', (event) => {
+      if (event.pointerType !== 'touch') return;
+      event.preventDefault();
+      if (touch) return;
+      const at = { clientX: event.clientX, clientY: event.clientY };
+      touch = { id: event.pointerId, right: false };
+      touch.timer = setTimeout(() => {
+        touch.right = true;
+        this.pointerAt(at);
+        this.push(EVENT.button, [BUTTON.right, 1, 0]);
+      }, LONG_PRESS_MS);
+    });
+    const ended = (event, cancelled) => {
+      if (!touch || event.pointerId !== touch.id) return;
+      clearTimeout(touch.timer);
+      if (touch.right) this.push(EVENT.button, [BUTTON.right, 0, 0]);
+      else if (!cancelled) this.tap(event);
+      touch = null;
+    };
+    window.addEventListener('pointerup', (event) => ended(event, false));
+    window.addEventListener('pointercancel', (event) => ended(event, true));
+  }
+
+  tap(at) {
+    this.pointerAt(at);
+    this.push(EVENT.button, [BUTTON.left, 1, 0]);
+    setTimeout(() => this.push(EVENT.button, [BUTTON.left, 0, 0]), TAP_RELEASE_MS);
+  }
+
+  pointerAt(event) {
+    if (!this.graphicsOpen) return;
+    const box = this.canvas.getBoundingClientRect();
+    const x = Math.floor((event.clientX - box.left) * SCREEN_WIDTH / box.width);
+    const y = Math.floor((event.clientY - box.top) * SCREEN_HEIGHT / box.height);
+    this.push(EVENT.move, [clamp(x, 0, SCREEN_WIDTH - 1), clamp(y, 0, SCREEN_HEIGHT - 1), 0]);
+  }
+}
+
+async function fetchText(url, what) {
+  let response;
+  try {
+    response = await fetch(url);
+  } catch (error) {
+    throw new Error('Could not fetch ' + what + ' from ' + url + ': ' + error.message);
+  }
+  if (!response.ok) throw new Error('Could not fetch ' + what + ' from ' + url + ': ' + response.status + ' ' + response.statusText);
+  return response.text();
+}
+
+async function fetchBytes(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error('Could not fetch ' + url + ': ' + response.status + ' ' + response.statusText);
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+function loadScript(src) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = src;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error('Could not load ' + src));
+    document.head.append(script);
+  });
+}
+
+// Everything the session needs before its program starts: the script,
+// standard input, the pictures, the settings.
+async function gather(program, params) {
+  const options = { record: params.get('record') === '1' };
+  if (params.get('input')) options.script = await fetchText(params.get('input'), 'the input script');
+  if (params.get('stdin')) options.stdin = await fetchText(params.get('stdin'), 'the standard input');
+  if (params.get('time')) {
+    if (!/^\d\d:\d\d:\d\d$/.test(params.get('time'))) throw new Error('time must be HH:MM:SS, not ' + params.get('time'));
+    options.time = params.get('time');
+  }
+  if (options.record && options.script) throw new Error('a session played from a script cannot be recorded');
+  options.pictures = {};
+  await Promise.all(program.pictures.map(async (name) => {
+    options.pictures[name] = await fetchBytes('pictures/' + name);
+  }));
+  options.realSpeed = params.get('speed') === 'real';
+  return options;
+}
+
+function prepareFiles(module, player, options) {
+  const { FS, ENV } = module;
+  FS.mkdir('/session');
+  FS.mkdir(FILES.run);
+  for (const [name, bytes] of Object.entries(options.pictures)) FS.writeFile(FILES.run + '/' + name, bytes);
+  FS.chdir(FILES.run);
+  ENV.DOSDECK_SNAPSHOT_HASH = '1';
+  ENV.DOSDECK_DRIVE_C = FILES.driveC;
+  ENV.DOSDECK_VIDEO = options.script !== undefined && !options.realSpeed ? 'headless' : 'window';
+  if (options.script !== undefined) {
+    FS.writeFile(FILES.input, options.script);
+    ENV.DOSDECK_INPUT = FILES.input;
+  }
+  if (options.time) ENV.DOSDECK_TIME = options.time;
+  if (options.record) ENV.DOSDECK_RECORD = FILES.recording;
+  if (options.stdin !== undefined) player.stdin.give(options.stdin);
+  const close = FS.close;
+  FS.close = (stream) => {
+    const fd = stream.fd;
+    const result = close(stream);
+    player.driveC.closed(fd);
+    return result;
+  };
+  module.addRunDependency('drive-c');
+  player.driveC.load(FS).then((kept) => {
+    if (!kept) showMessage('Drive C: lives only as long as this page: ' + player.driveC.problem);
+    module.removeRunDependency('drive-c');
+  });
+}
+
+function offerFilePicking(player) {
+  const drop = byId('file-drop');
+  drop.hidden = false;
+  const give = async (file) => {
+    if (!player.module || player.graphicsOpen || !player.running) return;
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      showMessage('Could not open ' + file.name + ': ' + error.message, true);
+      return;
+    }
+    const name = file.name.replace(/[\s\\/]+/g, '_');
+    player.module.FS.writeFile(FILES.run + '/' + name, bytes);
+    player.stdin.typeLine(name);
+    player.terminal.focus();
+  };
+  byId('file-pick').addEventListener('change', (event) => {
+    if (event.target.files.length) give(event.target.files[0]);
+  });
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    drop.classList.add('over');
+  });
+  document.addEventListener('dragleave', () => drop.classList.remove('over'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    if (event.dataTransfer.files.length) give(event.dataTransfer.files[0]);
+  });
+}
+
+function showControls(player, program, options) {
+  byId('controls').hidden = false;
+  byId('restart').addEventListener('click', () => location.reload());
+  byId('stop').addEventListener('click', () => player.stop());
+  const fullscreen = byId('fullscreen');
+  fullscreen.hidden = !program.graphical || !document.fullscreenEnabled;
+  fullscreen.addEventListener('click', () => player.view.toggleFullscreen());
+  const record = byId('record');
+  if (!program.graphical || options.script !== undefined) return;
+  record.hidden = false;
+  if (options.record) {
+    record.textContent = 'Stop and keep the recording';
+    record.addEventListener('click', () => player.stop());
+    return;
+  }
+  record.addEventListener('click', () => {
+    const next = new URLSearchParams(location.search);
+    next.set('record', '1');
+    location.search = next.toString();
+  });
+}
+
+function reportFaults(player) {
+  window.addEventListener('error', (event) => {
+    if (player.running) player.failed(event.message);
+  });
+  window.addEventListener('unhandledrejection', (event) => {
+    if (player.running) player.failed(String(event.reason));
+  });
+}
+
+function failBeforeStart(program, what) {
+  document.title = `${program.name} — failed: ${what}`;
+  showMessage(document.title, true);
+}
+
+export async function play(program, params) {
+  document.title = program.name + ' — dosdeck';
+  document.body.classList.add('playing');
+  byId('player').hidden = false;
+  byId('now-playing').textContent = program.name + ' — ' + program.help;
+  byId('now-playing').title = program.help;
+  let options;
+  let terminal = null;
+  const driveC = new DriveC(FILES.driveC);
+  try {
+    const loading = loadScript('programs/' + program.name + '.js');
+    const terminalLoading = program.usesTerminal ? loadTerminal(byId('terminal'), byId('screen-area')) : null;
+    [options, terminal] = await Promise.all([gather(program, params), terminalLoading, loading]);
+  } catch (error) {
+    failBeforeStart(program, error.message);
+    return;
+  }
+  const player = new Player(program, options, terminal, driveC);
+  window.dosdeckPage = player;
+  showControls(player, program, options);
+  reportFaults(player);
+  if (program.keys.length && isTouchDevice())
+    showTouchKeys(program.keys, (name) => player.pressKey(name), byId('keys-left'), byId('keys-right'));
+  if (program.asks === 'file' && options.stdin === undefined) offerFilePicking(player);
+  if (terminal) terminal.focus();
+  if (program.asks === 'text' && isTouchDevice() && options.stdin === undefined) {
+    // The phone's own keyboard comes up only for a tap on the terminal.
+    showMessage('Tap the terminal to type your answers.');
+    terminal.terminal.onData(() => {
+      if (!player.done) byId('message').hidden = true;
+    });
+  }
+  window.createDosdeckProgram({
+    dosdeckPage: player,
+    locateFile: (file) => 'programs/' + file,
+    preRun: [(module) => {
+      player.module = module;
+      prepareFiles(module, player, options);
+    }],
+    onRuntimeInitialized: () => {
+      player.module.ccall('main', 'number', [], [], { async: true })
+        .then((status) => player.finished(status), (error) => player.failed(String(error)));
+    },
+    onAbort: (what) => player.failed(String(what)),
+    // Only until the backend takes the streams over byte by byte.
+    print: (text) => new TextEncoder().encode(text + '\n').forEach((byte) => player.stdout(byte)),
+    printErr: (text) => player.stderrText(text),
+  });
+}

@@ -1,0 +1,138 @@
+// What the site's tests share: the built site served as web/build --serve
+// serves it, headless Chromium, the native programs as the reference, and
+// the end of a session as the page tells it.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+import { serveSite } from '../serve.mjs';
+import { parsePrograms } from '../table.js';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '..', '..');
+export const site = path.join(root, 'web', 'site');
+export const sessions = path.join(here, 'sessions');
+export const pictures = path.join(root, 'pictures');
+export const binDir = process.env.DOSDECK_BIN_DIR || path.join(root, 'build', 'bin');
+
+export const PROGRAMS = parsePrograms(fs.readFileSync(path.join(root, 'programs.tsv'), 'utf8'));
+export const DONE = /^done [0-9a-f]{64}$/;
+// How a session ends on the page, as its title says.
+export const ENDED = /^(done [0-9a-f]{64}|\S+ — (ended|stopped|failed).*)$/;
+
+function chromiumOnPath() {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error('no chromium on PATH');
+}
+
+export function launchOptions() {
+  const asRoot = process.getuid && process.getuid() === 0;
+  return {
+    executablePath: chromiumOnPath(),
+    headless: true,
+    chromiumSandbox: !asRoot,
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', ...(asRoot ? ['--no-sandbox'] : [])],
+  };
+}
+
+// The site on a port of its own and a browser with a profile of its own;
+// close() ends both.
+export async function openSite(contextOptions = {}) {
+  assert.ok(fs.existsSync(path.join(site, 'index.html')), 'web/build has not built the site');
+  const server = await serveSite(site);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    ...launchOptions(), viewport: { width: 1400, height: 1100 }, ...contextOptions,
+  });
+  return {
+    origin,
+    context,
+    server,
+    async close() {
+      await context.close();
+      server.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// The site and a browser whose contexts (a window each, of any size and
+// kind) come from newContext(); close() ends them all.
+export async function openBrowser() {
+  assert.ok(fs.existsSync(path.join(site, 'index.html')), 'web/build has not built the site');
+  const server = await serveSite(site);
+  const browser = await chromium.launch(launchOptions());
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    newContext: (options) => browser.newContext(options),
+    async close() {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
+export function session(program) {
+  const script = path.join(sessions, program + '.txt');
+  const stdin = path.join(sessions, program + '.stdin');
+  return { script, stdin: fs.existsSync(stdin) ? stdin : null };
+}
+
+// The program run natively headless on the same session.
+export function runNative(program, { script, stdin }, input) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-native-'));
+  for (const picture of ['CELLS12.bmp', 'number.bmp']) fs.copyFileSync(path.join(pictures, picture), path.join(work, picture));
+  const result = spawnSync(path.join(binDir, program), [], {
+    cwd: work,
+    input: input ?? (stdin ? fs.readFileSync(stdin) : ''),
+    env: { ...process.env, DOSDECK_VIDEO: 'headless', DOSDECK_INPUT: script, DOSDECK_SNAPSHOT_HASH: '1',
+      DOSDECK_DRIVE_C: path.join(work, 'c') },
+    timeout: 30000,
+  });
+  fs.rmSync(work, { recursive: true, force: true });
+  assert.equal(result.status, 0, `native ${program}: ${result.stderr}`);
+  const hash = /screen sha256 ([0-9a-f]{64})/.exec(result.stderr.toString());
+  assert.ok(hash, `native ${program} printed no screen hash: ${result.stderr}`);
+  return { hash: hash[1], out: result.stdout.toString() };
+}
+
+export function dataUrl(text) {
+  return 'data:text/plain,' + encodeURIComponent(text);
+}
+
+export function pageUrl(origin, program, { script, stdin }) {
+  let url = `${origin}/index.html?program=${program}&input=${encodeURIComponent(dataUrl(fs.readFileSync(script, 'utf8')))}`;
+  if (stdin) url += `&stdin=${encodeURIComponent(dataUrl(fs.readFileSync(stdin, 'utf8')))}`;
+  return url;
+}
+
+export async function waitForEnd(page, timeout = 30000) {
+  await page.waitForFunction((ended) => new RegExp(ended).test(document.title), ENDED.source, { timeout });
+  return page.title();
+}
+
+export async function waitForFirstFrame(page) {
+  await page.waitForFunction(() => window.dosdeckFirstFrameMs !== undefined, null, { timeout: 30000 });
+}
+
+// Standard output as the program wrote it, until it holds the text.
+export async function waitForOutput(page, text) {
+  await page.waitForFunction((t) => document.getElementById('stdout').textContent.includes(t), text, { timeout: 30000 });
+}
+
+// Control sequences are the terminal's business; the text is what counts.
+export function withoutControlSequences(text) {
+  return text.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '');
+}

@@ -1,0 +1,137 @@
+// The page's parts that need no browser: the terminal's line discipline,
+// the screen's size, the table of programs.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+
+import { centreOnDevicePixels, fitScreen } from '../fit.js';
+import { LineInput } from '../line_input.js';
+import { parsePrograms } from '../table.js';
+
+// A program as the backend runs it: woken by input, it takes what waits and
+// may switch the terminal's mode at once, before the push that woke it returns.
+function programReading(input, onBytes) {
+  const seen = [];
+  input.wake = () => {
+    const bytes = input.take(256);
+    if (bytes && bytes.length) {
+      seen.push(new TextDecoder().decode(bytes));
+      onBytes(seen.length);
+    }
+  };
+  return seen;
+}
+
+describe('the line discipline', () => {
+  test('a line reaches the program once, even when the program switches to keys as it wakes', () => {
+    const input = new LineInput(() => {}, () => {});
+    // As spiralfill: a number read as a line, then a key wait in raw mode.
+    const seen = programReading(input, (count) => {
+      if (count === 1) input.setRaw(true);
+    });
+    input.typed('6\r');
+    assert.deepEqual(seen, ['6\n']);
+    input.typed('x');
+    assert.deepEqual(seen, ['6\n', 'x']);
+  });
+
+  test('Ctrl+D hands on the line typed so far once, and on an empty line ends the input', () => {
+    const input = new LineInput(() => {}, () => {});
+    const seen = programReading(input, (count) => {
+      if (count === 1) input.setRaw(true);
+    });
+    input.typed('12\x04');
+    assert.deepEqual(seen, ['12']);
+    input.setRaw(false);
+    input.typed('\x04');
+    assert.equal(input.take(10), null);
+  });
+
+  test('what was typed before the program asks for keys is handed on when it does', () => {
+    const input = new LineInput(() => {}, () => {});
+    const seen = programReading(input, () => {});
+    input.typed('ab');
+    assert.deepEqual(seen, []);
+    input.setRaw(true);
+    assert.deepEqual(seen, ['ab']);
+    input.setRaw(false);
+    input.setRaw(true);
+    assert.deepEqual(seen, ['ab']);
+  });
+
+  test('the line is edited and echoed as a terminal does', () => {
+    const echoed = [];
+    const input = new LineInput((text) => echoed.push(text), () => {});
+    input.typed('3');
+    input.typed('\x7f');
+    input.typed('\x1b[A');  // cursor keys do not edit the line
+    input.typed('25\r');
+    assert.equal(new TextDecoder().decode(input.take(10)), '25\n');
+    assert.deepEqual(echoed, ['3', '\b \b', '2', '5', '\r\n']);
+  });
+
+  test('a text given whole is read to its end and then the input ends; typing adds nothing', () => {
+    const input = new LineInput(() => {}, () => {});
+    input.give('5\n');
+    input.typed('7\r');
+    assert.equal(new TextDecoder().decode(input.take(10)), '5\n');
+    assert.equal(input.take(10), null);
+  });
+});
+
+describe('the screen fills the space it has', () => {
+  // [space width, height in CSS pixels, device pixel ratio, factor, CSS width, CSS height]
+  const cases = [
+    [1400, 1100, 1, 2, 1280, 960],           // a whole factor that fills most of the height
+    [2000, 1600, 1, 3, 1920, 1440],
+    [1920, 919, 1, 919 / 480, 1225, 919],    // 1x would fill 52 %: all the height, sharp
+    [1536, 694, 1.25, 867.5 / 480, 925, 693.6],
+    [844, 354, 3, 2, 426.666, 320],          // a phone held sideways: 2x fills 90 %
+    [390, 760, 3, 1170 / 640, 390, 292.333], // held upright: the width decides
+    [500, 300, 1, 1, 640, 480],              // never below one device pixel a pixel
+  ];
+  for (const [width, height, ratio, factor, cssWidth, cssHeight] of cases) {
+    test(`${width}x${height} at ${ratio}`, () => {
+      const size = fitScreen(width, height, ratio);
+      assert.ok(Math.abs(size.factor - factor) < 1e-9, `factor ${size.factor}`);
+      assert.ok(Math.abs(size.width - cssWidth) < 0.5 && Math.abs(size.height - cssHeight) < 0.5,
+        `${size.width}x${size.height}`);
+      assert.ok(size.width <= Math.max(width, 640) && size.height <= Math.max(height, 480));
+      if (Number.isInteger(factor)) assert.deepEqual([size.deviceWidth, size.deviceHeight], [640 * factor, 480 * factor]);
+    });
+  }
+
+  test('sits centred on whole device pixels, never above or left of its space', () => {
+    const at = centreOnDevicePixels({ left: 0.4, top: 36, width: 1000, height: 600 }, { width: 640, height: 480 }, 1.25);
+    assert.ok(Math.abs(at.left - 180) < 0.8 && Math.abs(at.top - 60) < 0.8, JSON.stringify(at));
+    for (const value of [(0.4 + at.left) * 1.25, (36 + at.top) * 1.25]) assert.ok(Math.abs(value - Math.round(value)) < 1e-9);
+    assert.deepEqual(centreOnDevicePixels({ left: 0, top: 0, width: 300, height: 200 }, { width: 640, height: 480 }, 1),
+      { left: 0, top: 0 });
+  });
+});
+
+describe('the table of programs', () => {
+  const header = 'name\tkind\twhat\thelp\tkeys\tmouse\tasks\tpictures';
+
+  test('gives each program its lists and what the page needs to know', () => {
+    const [game, console] = parsePrograms(header + '\n'
+      + 'g\tgame\ta game\tkeys\tLeft Right Space\tyes\t-\tA.bmp B.bmp\n'
+      + 'c\tconsole\ta sum\tasks for n\t-\t-\ttext\t-\n');
+    assert.deepEqual(game.keys, ['Left', 'Right', 'Space']);
+    assert.deepEqual(game.pictures, ['A.bmp', 'B.bmp']);
+    assert.equal(game.mouse, true);
+    assert.equal(game.graphical, true);
+    assert.equal(game.usesTerminal, false);
+    assert.deepEqual(console.keys, []);
+    assert.equal(console.asks, 'text');
+    assert.equal(console.usesTerminal, true);
+  });
+
+  test('refuses what it cannot read', () => {
+    for (const [text, why] of [
+      ['name\tkind\n', /header/],
+      [header + '\ng\tgame\ttoo few\n', /line 2: 3 cells/],
+      [header + '\ng\tgames\tw\th\t-\t-\t-\t-\n', /unknown kind/],
+      [header + '\ng\tdemo\tw\th\t-\t-\tnumbers\t-\n', /asks/],
+    ]) assert.throws(() => parsePrograms(text), why);
+  });
+});
