@@ -129,7 +129,7 @@ Session::Session(Options options, std::unique_ptr<Backend> backend)
             m_clock.set_time_of_day(event.time_of_day);
     }
     if (m_options.record)
-        m_recorder = std::make_unique<Recorder>(*m_options.record, m_options.program, start);
+        m_recorder = std::make_unique<Recorder>(*m_options.record, m_options.program, start, m_screen);
     if (m_backend->realtime())
         m_pacer = std::make_unique<Pacer>();
     m_outer = std::exchange(g_current, this);
@@ -351,7 +351,23 @@ void Session::apply(const ScriptEvent& event)
     case ScriptEvent::Kind::Snap:
         snap(event.file);
         break;
+    case ScriptEvent::Kind::Check:
+        check_screen(event);
+        break;
     }
+}
+
+// A replay that has gone astray stops where it first shows, leaving its
+// snapshot to look at.
+void Session::check_screen(const ScriptEvent& event)
+{
+    const std::string now = sha256_hex(m_screen.pixels());
+    if (now == event.screen_hash)
+        return;
+    if (m_graphics_entered)
+        write_end_snapshot();
+    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where.c_str(), now.c_str());
+    end(3);
 }
 
 void Session::snap(const std::filesystem::path& file)

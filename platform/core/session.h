@@ -96,6 +96,7 @@ private:
     bool write_end_snapshot();
     void save_screenshot();
     void snap(const std::filesystem::path& file);
+    void check_screen(const ScriptEvent& event);
 
     Session* m_outer { nullptr };  // the session that was current before this one
     Options m_options;
