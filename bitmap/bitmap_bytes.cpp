@@ -1,131 +1,63 @@
 #include "bitmap_bytes.h"
 
-#include <memory>
-#include <new>
-
-#include "bmp_file.h"
-#include "copy_rect.h"
+#include "picture_store.h"
 
 namespace bitmap::bytes {
 
 namespace {
 
-PBITMAP_PRIVATE_DATA Data(HBITMAP hBitmap) { return static_cast<PBITMAP_PRIVATE_DATA>(hBitmap); }
+// One pixel a byte: pixel (x, y) is byte y * width + x.
+struct ByteLayout {
+    using Data = BITMAP_PRIVATE_DATA;
 
-bool Contains(const BITMAP_PRIVATE_DATA& data, int32_t x, int32_t y)
-{
-    return x >= 0 && x < data.width && y >= 0 && y < data.height;
-}
+    static constexpr uint32_t kSpareBytes = 0;
 
-uint8_t& ByteAt(const BITMAP_PRIVATE_DATA& data, int32_t x, int32_t y)
-{
-    return data.pPixels[y * data.width + x];
-}
+    static void Arrange(Data&) {}
 
-// Blue, green, red.
-uint8_t Convert(const uint8_t* triple) { return GetNearestColor(triple[2], triple[1], triple[0]); }
+    static uint16_t RowBytes(const Data& data) { return data.width; }
 
-void ConvertRow(const uint8_t* row, uint16_t width, uint8_t* out)
-{
-    for (int32_t x = 0; x < width; ++x)
-        out[x] = Convert(row + 3 * x);
-}
+    static uint8_t& ByteAt(const Data& data, int32_t x, int32_t y) { return data.pPixels[y * data.width + x]; }
 
-bool ReadPixels(BmpFile& file, const BITMAP_PRIVATE_DATA& data, uint8_t* row)
-{
-    for (int32_t j = data.height - 1; j >= 0; --j) {
-        if (!file.read_row(static_cast<uint16_t>(j), row))
-            return false;
-        ConvertRow(row, data.width, data.pPixels + (data.height - 1 - j) * data.width);
+    static uint8_t ColourAt(const Data& data, int32_t x, int32_t y) { return ByteAt(data, x, y); }
+
+    // Blue, green, red.
+    static void StoreRow(const uint8_t* row, uint16_t width, uint8_t* out)
+    {
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = GetNearestColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
     }
-    return true;
-}
+};
 
-template <class Keep>
-int16_t Copy(HBITMAP hBitmap, int16_t nXDest, int16_t nYDest, int16_t nWidth, int16_t nHeight,
-    int16_t nXSrc, int16_t nYSrc, Keep keep)
-{
-    const PBITMAP_PRIVATE_DATA data = Data(hBitmap);
-    if (!data)
-        return 0;
-    CopyRect(data->width, data->height, nXDest, nYDest, nWidth, nHeight, nXSrc, nYSrc,
-        [data](int32_t x, int32_t y) { return ByteAt(*data, x, y); }, keep);
-    return 1;
-}
+using Store = PictureStore<ByteLayout>;
 
 }  // namespace
 
-HBITMAP LoadBitmap(const char* filename)
-{
-    std::unique_ptr<BITMAP_PRIVATE_DATA> data(new (std::nothrow) BITMAP_PRIVATE_DATA {});
-    if (!data)
-        return nullptr;
-    std::optional<BmpFile> file = BmpFile::open(filename);
-    if (!file)
-        return nullptr;
-    data->width = file->width();
-    data->height = file->height();
-    const uint32_t storeBytes = static_cast<uint32_t>(data->width) * data->height;
-    const uint32_t rowBytes = file->row_size();
-    if (storeBytes > kAllocationLimitBytes || rowBytes > kAllocationLimitBytes)
-        return nullptr;
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[storeBytes]);
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]());
-    if (!pixels || !row)
-        return nullptr;
-    data->pPixels = pixels.get();
-    if (!ReadPixels(*file, *data, row.get()))
-        return nullptr;
-    pixels.release();
-    return data.release();
-}
+HBITMAP LoadBitmap(const char* filename) { return Store::Load(filename); }
 
-int16_t DeleteBitmap(HBITMAP hBitmap)
-{
-    const PBITMAP_PRIVATE_DATA data = Data(hBitmap);
-    if (!data)
-        return 0;
-    delete[] data->pPixels;
-    delete data;
-    return 1;
-}
+int16_t DeleteBitmap(HBITMAP hBitmap) { return Store::Delete(hBitmap); }
 
 int16_t BitBlt(HBITMAP hBitmap, int16_t nXDest, int16_t nYDest, int16_t nWidth, int16_t nHeight,
     int16_t nXSrc, int16_t nYSrc)
 {
-    return Copy(hBitmap, nXDest, nYDest, nWidth, nHeight, nXSrc, nYSrc, [](uint8_t) { return true; });
+    return Store::Copy(hBitmap, nXDest, nYDest, nWidth, nHeight, nXSrc, nYSrc, KeepAll {});
 }
 
 int16_t BitBlt2(HBITMAP hBitmap, int16_t nXDest, int16_t nYDest, int16_t nWidth, int16_t nHeight,
     int16_t nXSrc, int16_t nYSrc, int16_t transparentColor)
 {
-    return Copy(hBitmap, nXDest, nYDest, nWidth, nHeight, nXSrc, nYSrc,
-        [transparentColor](uint8_t colour) { return colour != transparentColor; });
+    return Store::Copy(hBitmap, nXDest, nYDest, nWidth, nHeight, nXSrc, nYSrc, LeaveOut { transparentColor });
 }
 
-void GetBitmapSize(HBITMAP hBitmap, PBMSIZE sz)
-{
-    const PBITMAP_PRIVATE_DATA data = Data(hBitmap);
-    if (!data || !sz)
-        return;
-    sz->cx = data->width;
-    sz->cy = data->height;
-}
+void GetBitmapSize(HBITMAP hBitmap, PBMSIZE sz) { Store::Size(hBitmap, sz); }
 
-uint8_t GetPixel(HBITMAP hBitmap, int16_t nXPos, int16_t nYPos)
-{
-    const PBITMAP_PRIVATE_DATA data = Data(hBitmap);
-    if (!data || !Contains(*data, nXPos, nYPos))
-        return 255;
-    return ByteAt(*data, nXPos, nYPos);
-}
+uint8_t GetPixel(HBITMAP hBitmap, int16_t nXPos, int16_t nYPos) { return Store::Pixel(hBitmap, nXPos, nYPos); }
 
 int16_t SetPixel(HBITMAP hBitmap, int16_t nXPos, int16_t nYPos, uint8_t color)
 {
-    const PBITMAP_PRIVATE_DATA data = Data(hBitmap);
-    if (!data || !Contains(*data, nXPos, nYPos))
+    const BITMAP_PRIVATE_DATA* data = Store::Holding(hBitmap, nXPos, nYPos);
+    if (!data)
         return 0;
-    ByteAt(*data, nXPos, nYPos) = color;
+    ByteLayout::ByteAt(*data, nXPos, nYPos) = color;
     return 1;
 }
 

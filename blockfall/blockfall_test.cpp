@@ -33,7 +33,7 @@ const ShapeCase& NthShape(uint16_t seed, int n)
     StandardRand rand { seed };
     int key = 0;
     for (int i = 0; i < n; ++i)
-        key = rand.shape();
+        key = NextShape(rand);
     return kShapeCases[key];
 }
 // A game started at 12:00:00 has the seed 43200.

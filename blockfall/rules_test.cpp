@@ -66,7 +66,7 @@ TEST(Rules, EachShapeComesFromFourRandCalls)
         bool seen[7] = {};
         for (uint16_t seed = 1; seed < 200; ++seed) {
             StandardRand rand { seed };
-            int key = rand.shape();
+            int key = NextShape(rand);
             dos::srand(seed);
             Block block = MakeBlock('I', 7, -9);
             std::memset(block.c, 1, sizeof block.c);
@@ -95,7 +95,7 @@ TEST(Rules, ANewBlockStartsAboveTheBoardAndTheNextOneIsShown)
             DrawBlock(&nextBlock, 300, 30, 10);
             dos::srand(77);
             StandardRand rand { 77 };
-            const ShapeCase& following = kShapeCases[rand.shape()];
+            const ShapeCase& following = kShapeCases[NextShape(rand)];
             NextBlock();
             int size = static_cast<int>(shape.picture.size());
             EXPECT_EQ(curBlock.x, 4);

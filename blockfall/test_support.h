@@ -9,6 +9,7 @@
 
 #include "blockfall.h"
 #include "session_fixture.h"
+#include "standard_rand.h"
 
 namespace blockfall::test_support {
 
@@ -33,21 +34,15 @@ inline const ShapeCase kShapeCases[7] = {
 
 const ShapeCase& ShapeNamed(char name);
 
-// The C library's example generator and the game's choice of a shape from
-// four of its numbers, worked independently of the platform and the game.
-struct StandardRand {
-    uint32_t next = 1;
-    int operator()()
-    {
-        next = next * 1103515245u + 12345u;
-        return static_cast<int>(next / 65536 % 32768);
-    }
-    int shape()
-    {
-        int r1 = (*this)() % 13, r2 = (*this)() % 17, r3 = (*this)() % 1000, r4 = (*this)() % 3000;
-        return (r1 * r2 + r3 + r4) % 7;
-    }
-};
+using dosdeck::testing::StandardRand;
+
+// The game's choice of a shape from four numbers of the generator, worked
+// independently of the game.
+inline int NextShape(StandardRand& rand)
+{
+    int r1 = rand() % 13, r2 = rand() % 17, r3 = rand() % 1000, r4 = rand() % 3000;
+    return (r1 * r2 + r3 + r4) % 7;
+}
 
 // A block of the named shape with its box at (x, y).
 Block MakeBlock(char name, int16_t x, int16_t y);

@@ -21,6 +21,11 @@ constexpr int16_t kPictureTop = 100;
 constexpr int16_t kFrameColor = 63;  // the screen keeps the low four bits: white
 constexpr uint32_t kFarthest = 3 * 255 * 255;
 constexpr uint32_t kCloseEnough = 623;
+constexpr int16_t kWarningColor = gfx::LIGHTRED;
+constexpr int16_t kWarningLeft = kPictureLeft + 4;  // clear of the Y axis, which may run up through x = 100
+constexpr int32_t kScreenRight = 639;
+constexpr int32_t kScreenBottom = 479;
+constexpr const char* kCaptureName = "c:\\tc\\SCREEN.BMP";
 
 // A coordinate worked out in 32 bits, kept to what the 16-bit drawing calls
 // take, so a huge picture's axes run off the screen instead of wrapping
@@ -52,29 +57,71 @@ void DrawTicks(int16_t width, int16_t height)
     }
 }
 
+template <typename... Values>
+std::string Formatted(const char* format, Values... values)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+// Why the picture is not shown, short enough for one line of the screen;
+// empty when it is shown.
+std::string Unshown(const PictureRead& read)
+{
+    const PictureHeader& header = read.header;
+    switch (read.outcome) {
+    case PictureOutcome::Drawn:
+        return "";
+    case PictureOutcome::Unreadable:
+        return "the file cannot be read";
+    case PictureOutcome::NoArea:
+        return Formatted("no pixels in %d x %d", header.width, header.height);
+    case PictureOutcome::TooLarge:
+        return Formatted("%" PRId32 " x %" PRId32 " does not fit in 16 bits", header.fileWidth, header.fileHeight);
+    case PictureOutcome::TopDown:
+        return Formatted("rows stored top down (height %" PRId32 ")", header.fileHeight);
+    case PictureOutcome::NotDecoded:
+        return "not an uncompressed BMP of 1, 4, 8, 16, 24 or 32 bits";
+    case PictureOutcome::FileTooShort:
+        return Formatted(
+            "the file holds %" PRId64 " of the %" PRId64 " bytes it describes", read.fileBytes, read.neededBytes);
+    case PictureOutcome::NoRowBuffer:
+        return Formatted("no memory for a row of %" PRId32 " bytes", read.stride);
+    }
+    return "";
+}
+
+// A line on the screen, in the colour of warnings, and on standard error.
+void Warn(int16_t x, int16_t y, const std::string& shown, const std::string& logged)
+{
+    gfx::setcolor(kWarningColor);
+    gfx::outtextxy(x, y, shown.c_str());
+    std::fprintf(stderr, "bmpview: %s\n", logged.c_str());
+}
+
 void ReportUnshown(const PictureRead& read, const char* filename)
 {
-    switch (read.outcome) {
-    case PictureOutcome::NotDecoded:
-        std::printf("\"%s\" is not an uncompressed BMP picture of 1, 4, 8, 16, 24 or 32 bits: the picture is not "
-                    "shown.\n",
-            filename);
-        break;
-    case PictureOutcome::FileTooShort:
-        std::printf("\"%s\" holds %" PRId64 " bytes, fewer than the %" PRId64
-                    " its header describes: the picture is not shown.\n",
-            filename, read.fileBytes, read.neededBytes);
-        break;
-    case PictureOutcome::Unreadable:
-        std::printf("\"%s\" cannot be read: the picture is not shown.\n", filename);
-        break;
-    case PictureOutcome::NoRowBuffer:
-        std::printf("no memory for a row of %" PRId32 " bytes: the picture is not shown.\n", read.stride);
-        break;
-    case PictureOutcome::Drawn:
-    case PictureOutcome::NoArea:
-        break;
+    std::string reason = Unshown(read);
+    if (!reason.empty())
+        Warn(kWarningLeft, 10, "Not shown: " + reason, "picture \"" + std::string(filename) + "\" not shown: " + reason);
+}
+
+// The capture holds the picture and 199 pixels right of and below its
+// corner at (0, 0), as far as the screen reaches; worked out in 32 bits, as
+// a wide picture's right edge passes 16 bits.
+bool SaveScreen(const PictureHeader& header)
+{
+    const int32_t right = int32_t { header.width } + 199;
+    const int32_t bottom = int32_t { header.height } + 199;
+    if (right < 0 || bottom < 0) {
+        Warn(200, 470, "No capture written: its area lies off the screen.",
+            Formatted("no capture written to %s: its area (0, 0)-(%" PRId32 ", %" PRId32 ") lies off the screen",
+                kCaptureName, right, bottom));
+        return true;
     }
+    return CopyScreen(kCaptureName, 0, 0, static_cast<int16_t>(std::min(right, kScreenRight)),
+        static_cast<int16_t>(std::min(bottom, kScreenBottom)));
 }
 
 // The picture's pixels, its top row at y = 101 (the frame's top edge is at
@@ -126,7 +173,7 @@ void DrawAxes(int16_t width, int16_t height)
     gfx::outtextxy(100, 50, sizeLine);
 }
 
-void ReadImage(const char* filename)
+bool ReadImage(const char* filename)
 {
     std::FILE* file = dos::fopen(filename, "rb");
     if (!file) {
@@ -144,8 +191,7 @@ void ReadImage(const char* filename)
     gfx::outtextxy(100, 30, fileLine.c_str());
     gfx::outtextxy(200, 460, "press any key to save screen to a bitmap.");
     dos::getch();
-    CopyScreen("c:\\tc\\SCREEN.BMP", 0, 0, static_cast<int16_t>(header.width + 199),
-        static_cast<int16_t>(header.height + 199));
+    return SaveScreen(header);
 }
 
 void main()
@@ -154,9 +200,11 @@ void main()
     std::string filename = dos::read_word().value_or("");
     int16_t gdriver = gfx::DETECT, gmode = 0;
     gfx::initgraph(&gdriver, &gmode, "c:\\tc\\");
-    ReadImage(filename.c_str());
+    bool saved = ReadImage(filename.c_str());
     dos::getch();
     gfx::closegraph();
+    if (!saved)
+        dos::exit(1);
 }
 
 }  // namespace bmpview

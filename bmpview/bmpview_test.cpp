@@ -18,7 +18,7 @@ namespace {
 using namespace bmpview::testing;
 using dosdeck::testing::HeadlessSession;
 
-constexpr int kBlack = 0, kRed = 4, kWhite = 15;
+constexpr int kBlack = 0, kRed = 4, kLightRed = 12, kWhite = 15;
 
 // The 16 colours' red, green and blue, in colour-number order.
 const std::vector<Rgb> kColors = { { 0, 0, 0 }, { 0, 0, 255 }, { 0, 128, 0 }, { 0, 255, 255 }, { 255, 0, 0 },
@@ -57,7 +57,9 @@ TEST(BmpviewGetColor, ExactEntriesAndTheFirstCloseEnoughWin)
 // the key the capture waits for.
 struct Shown {
     int status = -1;
-    std::string printed;
+    bool saved = false;
+    std::string out;
+    std::string err;
     std::vector<uint8_t> screen;
     std::filesystem::path capture;
 
@@ -72,13 +74,15 @@ protected:
         Shown shown;
         auto drive_c = m_dir / "c";
         HeadlessSession run({ .script = "key Space\nwait 1000\n", .delay_unit = kDelayUnit, .drive_c = drive_c });
-        shown.printed = Printed([&] {
+        Console console = Captured([&] {
             shown.status = run.run([&] {
                 int16_t driver = gfx::DETECT, mode = 0;
                 gfx::initgraph(&driver, &mode, "c:\\tc\\");
-                ReadImage(file.c_str());
+                shown.saved = ReadImage(file.c_str());
             });
         });
+        shown.out = console.out;
+        shown.err = console.err;
         auto pixels = run.screen().pixels();
         shown.screen.assign(pixels.begin(), pixels.end());
         shown.capture = drive_c / "tc" / "SCREEN.BMP";
@@ -165,7 +169,9 @@ TEST_F(BmpviewScreen, TheHundredByFiftyPictureWithItsAxesAndCapture)
     auto file = Make(Pattern(100, 50, Shades()), "-type truecolor", "bmp3:picture.bmp");
     Shown shown = Show(file);
     EXPECT_EQ(shown.status, 0);
-    EXPECT_EQ(shown.printed, "");
+    EXPECT_TRUE(shown.saved);
+    EXPECT_EQ(shown.out, "");
+    EXPECT_EQ(shown.err, "");
     std::string fileLine = "FileName:\"" + file.string() + "\" bpp=24";
     std::vector<uint8_t> expected = ExpectedScreenOf100By50(fileLine);
     for (int y = 0; y < 480; ++y)
@@ -195,24 +201,87 @@ TEST_F(BmpviewScreen, AThreePixelWidePictureSkipsItsRowPadding)
     EXPECT_EQ(Get32(ReadBytes(shown.capture), 18), 203u);
 }
 
-TEST_F(BmpviewScreen, NoPictureRowsForZeroOrNegativeHeight)
+// Whether the text's 8-pixel cells at (x, y) show exactly it, in the colour
+// of warnings.
+bool ShowsWarning(const Shown& shown, int x, int y, const std::string& text)
+{
+    HeadlessSession run({ .script = "wait 10\n" });
+    run.run([&] {
+        int16_t driver = gfx::DETECT, mode = 0;
+        gfx::initgraph(&driver, &mode, "");
+        gfx::setcolor(kLightRed);
+        gfx::outtextxy(static_cast<int16_t>(x), static_cast<int16_t>(y), text.c_str());
+    });
+    for (int row = y; row < y + 8; ++row)
+        for (int column = x; column < std::min<int>(x + 8 * static_cast<int>(text.size()), 640); ++column)
+            if (shown.at(column, row) != run.screen().at(column, row))
+                return false;
+    return true;
+}
+
+std::string NotShown(const std::filesystem::path& file, const std::string& reason)
+{
+    return "bmpview: picture \"" + file.string() + "\" not shown: " + reason + "\n";
+}
+
+// A picture that is not shown says why on the screen and on standard error,
+// and the capture holds the area its header gives, as far as the screen
+// goes; where none of that area is on the screen no capture is written and
+// the user is told so.
+TEST_F(BmpviewScreen, RefusedPicturesSayWhyAndAreCapturedOnTheScreen)
 {
     struct Case {
-        int32_t height;
-        uint32_t captureRows;
+        const char* label;
+        int32_t width, height;  // put in the header of a 100 x 2 picture
+        size_t fileBytes;       // cut to this, or kept whole
+        std::string reason;
+        int32_t captureWidth, captureHeight;  // 0: none written
     };
-    for (Case c : { Case { 0, 200 }, Case { -2, 198 } }) {
-        auto file = Make(Pattern(100, 2, { kColors[4] }), "-type truecolor", "bmp3:flat.bmp",
-            [&](auto& bytes) { Put32(bytes, 22, static_cast<uint32_t>(c.height)); });
+    const Case cases[] = {
+        { "no rows", 100, 0, 0, "no pixels in 100 x 0", 300, 200 },
+        { "top-down", 100, -2, 0, "rows stored top down (height -2)", 300, 198 },
+        { "a header of 30000 x 30000 alone", 30000, 30000, 54,
+            "the file holds 54 of the 2700000054 bytes it describes", 640, 480 },
+        { "32700 wide", 32700, 2, 0, "the file holds 654 of the 196254 bytes it describes", 640, 202 },
+        { "70000 wide", 70000, 2, 0, "70000 x 2 does not fit in 16 bits", 640, 202 },
+        { "40000 wide", 40000, 2, 0, "40000 x 2 does not fit in 16 bits", 0, 0 },
+        // 400 wide, so the frame's right edge, which runs up the screen, passes right of the warning
+        { "top-down, 300 rows", 400, -300, 0, "rows stored top down (height -300)", 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto file = Make(Pattern(100, 2, { kColors[4] }), "-type truecolor", "bmp3:refused.bmp", [&](auto& bytes) {
+            Put32(bytes, 18, static_cast<uint32_t>(c.width));
+            Put32(bytes, 22, static_cast<uint32_t>(c.height));
+            if (c.fileBytes)
+                bytes.resize(c.fileBytes);
+        });
+        std::filesystem::create_directories(m_dir / "c" / "tc");
+        const std::vector<uint8_t> older(1000, 7);
+        WriteBytes(m_dir / "c" / "tc" / "SCREEN.BMP", older);
+
         Shown shown = Show(file);
-        EXPECT_EQ(shown.printed, "") << c.height;
-        EXPECT_EQ(shown.count(kRed), 0) << c.height;
-        EXPECT_EQ(shown.at(150, 100 + c.height), kWhite) << c.height;  // the frame's bottom edge
-        EXPECT_EQ(shown.at(100, 150 + c.height), kWhite) << c.height;  // the Y arrow's tip
-        EXPECT_EQ(shown.at(250, 100), kWhite) << c.height;             // the X arrow's tip
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_TRUE(shown.saved);
+        EXPECT_EQ(shown.out, "");
+        EXPECT_EQ(shown.count(kRed), 0);
+        EXPECT_TRUE(ShowsWarning(shown, 104, 10, "Not shown: " + c.reason));
         auto capture = ReadBytes(shown.capture);
-        ASSERT_GE(capture.size(), 54u) << c.height;
-        EXPECT_EQ(Get32(capture, 22), c.captureRows) << c.height;
+        if (c.captureWidth == 0) {
+            EXPECT_EQ(capture, older);
+            EXPECT_TRUE(ShowsWarning(shown, 200, 470, "No capture written: its area lies off the screen."));
+            const std::string area = "(0, 0)-(" + std::to_string(static_cast<int16_t>(c.width) + 199) + ", "
+                + std::to_string(static_cast<int16_t>(c.height) + 199) + ")";
+            EXPECT_EQ(shown.err,
+                NotShown(file, c.reason) + "bmpview: no capture written to c:\\tc\\SCREEN.BMP: its area " + area
+                    + " lies off the screen\n");
+        } else {
+            ASSERT_GE(capture.size(), 54u);
+            EXPECT_EQ(Get32(capture, 18), static_cast<uint32_t>(c.captureWidth));
+            EXPECT_EQ(Get32(capture, 22), static_cast<uint32_t>(c.captureHeight));
+            EXPECT_EQ(capture.size(), 118u + (c.captureWidth + 7) / 8 * 4 * static_cast<size_t>(c.captureHeight));
+            EXPECT_EQ(shown.err, NotShown(file, c.reason));
+        }
     }
 }
 
@@ -223,16 +292,14 @@ TEST_F(BmpviewScreen, UnreadablePicturesLeaveTheAxesAndSayWhy)
         const char* options;
         std::function<void(std::vector<uint8_t>&)> patch;
         bool failAllocation;
-        std::string message;  // after the quoted file name, or alone
-        bool named;
+        std::string reason;
     };
     const Case cases[] = {
         { "run-length", "-type palette -compress rle", {}, false,
-            " is not an uncompressed BMP picture of 1, 4, 8, 16, 24 or 32 bits: the picture is not shown.\n", true },
+            "not an uncompressed BMP of 1, 4, 8, 16, 24 or 32 bits" },
         { "cut short", "-type truecolor", [](auto& bytes) { bytes.resize(1000); }, false,
-            " holds 1000 bytes, fewer than the 15054 its header describes: the picture is not shown.\n", true },
-        { "no row buffer", "-type truecolor", {}, true, "no memory for a row of 300 bytes: the picture is not shown.\n",
-            false },
+            "the file holds 1000 of the 15054 bytes it describes" },
+        { "no row buffer", "-type truecolor", {}, true, "no memory for a row of 300 bytes" },
     };
     for (const Case& c : cases) {
         auto file = Make(Pattern(100, 50, { kColors[4], kColors[1] }), c.options, "bmp3:unread.bmp", c.patch);
@@ -241,7 +308,9 @@ TEST_F(BmpviewScreen, UnreadablePicturesLeaveTheAxesAndSayWhy)
         Shown shown = Show(file);
         Allocate = std::malloc;
         EXPECT_EQ(shown.status, 0) << c.label;
-        EXPECT_EQ(shown.printed, c.named ? "\"" + file.string() + "\"" + c.message : c.message) << c.label;
+        EXPECT_EQ(shown.out, "") << c.label;
+        EXPECT_EQ(shown.err, NotShown(file, c.reason)) << c.label;
+        EXPECT_TRUE(ShowsWarning(shown, 104, 10, "Not shown: " + c.reason)) << c.label;
         EXPECT_EQ(shown.count(kRed), 0) << c.label;
         EXPECT_GT(shown.count(gfx::GREEN), 0) << c.label;  // the size line still shows
         EXPECT_EQ(shown.at(200, 125), kWhite) << c.label;  // the frame
@@ -255,7 +324,7 @@ TEST_F(BmpviewScreen, AFolderFailsToOpen)
 {
     Shown shown = Show(m_dir);
     EXPECT_EQ(shown.status, 1);
-    EXPECT_EQ(shown.printed, "open file error!\n");
+    EXPECT_EQ(shown.out, "open file error!\n");
     EXPECT_FALSE(std::filesystem::exists(shown.capture));
 }
 
@@ -265,8 +334,8 @@ protected:
     dosdeck::testing::ProcessResult Run(const std::string& typed, const std::filesystem::path& working_dir)
     {
         auto script = m_dir / "keys.txt";
-        std::ofstream(script) << "wait 100\nsnap " << (m_dir / "shown.bmp").string()
-                              << "\nkey Space\nwait 100\nkey Space\n";
+        std::ofstream(script) << "wait 100\nsnap " << (m_dir / "shown.bmp").string() << "\nkey Space\nwait 100\nsnap "
+                              << Saved().string() << "\nkey Space\n";
         return dosdeck::testing::run_process(DOSDECK_BIN_DIR "/bmpview",
             { { "DOSDECK_INPUT", script.string() }, { "DOSDECK_SNAPSHOT", Snapshot().string() },
                 { "DOSDECK_DRIVE_C", DriveC().string() } },
@@ -274,6 +343,7 @@ protected:
     }
 
     std::filesystem::path Snapshot() const { return m_dir / "end.bmp"; }
+    std::filesystem::path Saved() const { return m_dir / "saved.bmp"; }  // the screen after the save
     std::filesystem::path DriveC() const { return m_dir / "c"; }
     std::filesystem::path Capture() const { return DriveC() / "tc" / "SCREEN.BMP"; }
 };
@@ -303,6 +373,36 @@ TEST_F(BmpviewProgram, ShowsTheTypedFileAndSavesTheScreenOnDriveC)
         EXPECT_EQ(ReadBytes(Capture()).size(), 38118u) << typed;
         EXPECT_TRUE(std::filesystem::exists(Snapshot())) << typed;
     }
+}
+
+// The save's own message, then the file and the reason on standard error;
+// the final key is still waited for, and the program ends with status 1.
+TEST_F(BmpviewProgram, AFailedSaveEndsWithStatusOne)
+{
+    struct Case {
+        const char* label;
+        std::function<void()> arrange;
+        std::string out;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { "drive C: is a file", [this] { WriteBytes(DriveC(), { 1, 2, 3 }); }, "open file fail!\n", "Not a directory" },
+        { "SCREEN.BMP is a folder", [this] { std::filesystem::create_directories(Capture() / "inside"); },
+            "write file fail!\n", "Is a directory" },
+    };
+    auto picture = Make(Pattern(100, 50, { kColors[4] }), "-type truecolor", "bmp3:red.bmp");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(DriveC());
+        std::filesystem::remove(Saved());
+        c.arrange();
+        auto result = Run(picture.string(), m_dir);
+        EXPECT_EQ(result.status, 1) << c.label;
+        EXPECT_EQ(result.out, "input the filename of bitmap file:\n" + c.out) << c.label;
+        EXPECT_EQ(result.err, "bmpview: could not write c:\\tc\\SCREEN.BMP (" + c.reason + ")\n") << c.label;
+        EXPECT_TRUE(std::filesystem::exists(Saved())) << c.label;
+        EXPECT_TRUE(std::filesystem::exists(Snapshot())) << c.label;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Capture() / "inside"));
 }
 
 TEST_F(BmpviewProgram, AFileThatCannotBeOpenedEndsWithStatusOne)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -69,6 +70,16 @@ int64_t FileSize(std::FILE* file)
     return size < 0 ? 0 : size;
 }
 
+void SetSize(PictureHeader& header, int32_t width, int32_t height)
+{
+    header.fileWidth = width;
+    header.fileHeight = height;
+    header.width = static_cast<int16_t>(width);
+    header.height = static_cast<int16_t>(height);
+}
+
+bool FitsSixteenBits(int32_t value) { return value >= INT16_MIN && value <= INT16_MAX; }
+
 // The headers' fields, zero where the file ends first; false when bytes
 // the file holds cannot be read.
 bool ReadHeader(std::FILE* file, int64_t fileBytes, PictureHeader& header)
@@ -81,13 +92,11 @@ bool ReadHeader(std::FILE* file, int64_t fileBytes, PictureHeader& header)
     header.offbits = Little32(bytes + 10);
     header.infoSize = Little32(info);
     if (header.infoSize == kCoreHeaderBytes) {
-        header.width = static_cast<int16_t>(Little16(info + 4));
-        header.height = static_cast<int16_t>(Little16(info + 6));
+        SetSize(header, static_cast<int32_t>(Little16(info + 4)), static_cast<int32_t>(Little16(info + 6)));
         header.bpp = static_cast<int16_t>(Little16(info + 10));
         return true;
     }
-    header.width = static_cast<int16_t>(Little32(info + 4));
-    header.height = static_cast<int16_t>(Little32(info + 8));
+    SetSize(header, static_cast<int32_t>(Little32(info + 4)), static_cast<int32_t>(Little32(info + 8)));
     header.bpp = static_cast<int16_t>(Little16(info + 14));
     header.compression = static_cast<int32_t>(Little32(info + 16));
     header.colors = static_cast<int32_t>(Little32(info + 32));
@@ -221,7 +230,11 @@ PictureOutcome Read(std::FILE* file, PictureRead& read, const PixelSink& sink)
         read.neededBytes = HeaderBytes(header);
         return PictureOutcome::FileTooShort;
     }
-    if (header.width <= 0 || header.height <= 0)
+    if (!FitsSixteenBits(header.fileWidth) || !FitsSixteenBits(header.fileHeight))
+        return PictureOutcome::TooLarge;
+    if (header.fileHeight < 0)
+        return PictureOutcome::TopDown;
+    if (header.width <= 0 || header.height == 0)
         return PictureOutcome::NoArea;
     if (!IsDecoded(header))
         return PictureOutcome::NotDecoded;

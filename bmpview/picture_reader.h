@@ -18,6 +18,8 @@ struct PictureHeader {
     uint32_t infoSize = 0;    // 12 for the OS/2 core header, 40 or more for the Windows ones
     int16_t width = 0;        // the low 16 bits of the header's width and height
     int16_t height = 0;
+    int32_t fileWidth = 0;    // the width and height as the header gives them
+    int32_t fileHeight = 0;
     int16_t bpp = 0;
     int32_t compression = 0;  // 0 uncompressed, 3 and 6 bit fields; others are not decoded
     int32_t colors = 0;
@@ -26,7 +28,9 @@ struct PictureHeader {
 enum class PictureOutcome {
     Drawn,         // every pixel went to the sink
     Unreadable,    // the file's bytes cannot be read (it may be a folder)
-    NoArea,        // width or height not positive: there is nothing to draw
+    NoArea,        // no rows or no columns: there is nothing to draw
+    TooLarge,      // the width or height does not fit in 16 bits
+    TopDown,       // a negative height: the rows are stored from the top
     NotDecoded,    // a header, depth or compression this reader does not decode
     FileTooShort,  // the headers, masks, colour table or rows lie past the end of the file
     NoRowBuffer,   // the row buffer could not be allocated

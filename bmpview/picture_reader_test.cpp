@@ -166,20 +166,47 @@ TEST_F(PictureReader, OtherDepthsAndHeadersAreNotDecoded)
     }
 }
 
-TEST_F(PictureReader, NoPositiveSizeGivesNoPixels)
+TEST_F(PictureReader, SizesThatCannotBeShownGiveNoPixels)
 {
-    const int32_t heights[] = { 0, -4 };  // -4: a top-down file
-    for (int32_t height : heights) {
-        auto file = Make(Pattern(9, 4, kPure), "-type truecolor", "bmp3:flat.bmp",
-            [&](auto& bytes) { Put32(bytes, kHeight, static_cast<uint32_t>(height)); });
+    struct Case {
+        const char* label;
+        const char* output;  // bmp2: an OS/2 core header, 16-bit sizes at 18 and 20
+        size_t widthAt, heightAt;
+        uint32_t width, height;  // as the file gives them
+        PictureOutcome outcome;
+        int16_t shownWidth, shownHeight;  // their low 16 bits
+    };
+    const Case cases[] = {
+        { "no rows", "bmp3:", kWidth, kHeight, 9, 0, PictureOutcome::NoArea, 9, 0 },
+        { "no columns", "bmp3:", kWidth, kHeight, 0, 4, PictureOutcome::NoArea, 0, 4 },
+        { "negative width", "bmp3:", kWidth, kHeight, static_cast<uint32_t>(-9), 4, PictureOutcome::NoArea, -9, 4 },
+        { "top-down", "bmp3:", kWidth, kHeight, 9, static_cast<uint32_t>(-4), PictureOutcome::TopDown, 9, -4 },
+        { "40000 wide", "bmp3:", kWidth, kHeight, 40000, 4, PictureOutcome::TooLarge, -25536, 4 },
+        { "70000 wide", "bmp3:", kWidth, kHeight, 70000, 4, PictureOutcome::TooLarge, 4464, 4 },
+        { "65545 tall", "bmp3:", kWidth, kHeight, 9, 65545, PictureOutcome::TooLarge, 9, 9 },
+        { "top-down, 40000 tall", "bmp3:", kWidth, kHeight, 9, static_cast<uint32_t>(-40000), PictureOutcome::TooLarge,
+            9, 25536 },
+        { "core header, 40000 wide", "bmp2:", 18, 20, 40000, 4, PictureOutcome::TooLarge, -25536, 4 },
+    };
+    for (const Case& c : cases) {
+        bool core = std::string(c.output) == "bmp2:";
+        auto file = Make(Pattern(9, 4, kPure), "-type truecolor", std::string(c.output) + "sized.bmp", [&](auto& bytes) {
+            if (core) {
+                Put16(bytes, c.widthAt, static_cast<uint16_t>(c.width));
+                Put16(bytes, c.heightAt, static_cast<uint16_t>(c.height));
+            } else {
+                Put32(bytes, c.widthAt, c.width);
+                Put32(bytes, c.heightAt, c.height);
+            }
+        });
         Decoded decoded = Decode(file);
-        EXPECT_EQ(decoded.read.outcome, PictureOutcome::NoArea) << height;
-        EXPECT_TRUE(decoded.pixels.empty()) << height;
-        EXPECT_EQ(decoded.read.header.height, height);
+        EXPECT_EQ(decoded.read.outcome, c.outcome) << c.label;
+        EXPECT_TRUE(decoded.pixels.empty()) << c.label;
+        EXPECT_EQ(decoded.read.header.width, c.shownWidth) << c.label;
+        EXPECT_EQ(decoded.read.header.height, c.shownHeight) << c.label;
+        EXPECT_EQ(decoded.read.header.fileWidth, static_cast<int32_t>(c.width)) << c.label;
+        EXPECT_EQ(decoded.read.header.fileHeight, static_cast<int32_t>(c.height)) << c.label;
     }
-    auto narrow = Make(Pattern(9, 4, kPure), "-type truecolor", "bmp3:narrow.bmp",
-        [&](auto& bytes) { Put32(bytes, kWidth, 0); });
-    EXPECT_EQ(Decode(narrow).read.outcome, PictureOutcome::NoArea);
 }
 
 TEST_F(PictureReader, TheLastRowNeedsNoPadding)

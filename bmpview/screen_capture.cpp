@@ -1,7 +1,10 @@
 #include "screen_capture.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "allocation.h"
 #include "bmpview.h"
@@ -15,6 +18,7 @@ namespace {
 constexpr int kHeadersBytes = 14 + 40;
 constexpr int kPaletteBytes = 16 * 4;
 constexpr uint32_t kPixelsPerMetre = 39;
+constexpr const char* kPartialSuffix = ".$$$";
 
 void PutLittle(uint8_t* bytes, uint32_t value, int count)
 {
@@ -59,54 +63,89 @@ uint8_t ScreenPixel(int32_t x, int32_t y)
     return static_cast<uint8_t>(gfx::getpixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) & 0x0F);
 }
 
-// The screen's rows from bottom to top, two pixels a byte, high half first.
-bool WriteRows(std::FILE* file, uint8_t* row, int32_t stride, int32_t left, int32_t top, int32_t right,
-    int32_t bottom)
+// An inclusive rectangle of the screen.
+struct Area {
+    int32_t left, top, right, bottom;
+};
+
+// The screen's rows from bottom to top, two pixels a byte, high half first;
+// false at the first row that does not reach the file.
+bool WriteRows(std::FILE* file, uint8_t* row, int32_t stride, const Area& area)
 {
-    bool written = true;
-    for (int32_t y = bottom; y >= top; --y) {
+    for (int32_t y = area.bottom; y >= area.top; --y) {
         std::memset(row, 0, static_cast<size_t>(stride));
-        for (int32_t x = left; x <= right; x += 2) {
-            uint8_t low = x == right ? 0 : ScreenPixel(x + 1, y);
-            row[(x - left) / 2] = static_cast<uint8_t>(ScreenPixel(x, y) << 4 | low);
+        for (int32_t x = area.left; x <= area.right; x += 2) {
+            uint8_t low = x == area.right ? 0 : ScreenPixel(x + 1, y);
+            row[(x - area.left) / 2] = static_cast<uint8_t>(ScreenPixel(x, y) << 4 | low);
         }
-        written = std::fwrite(row, 1, static_cast<size_t>(stride), file) == static_cast<size_t>(stride) && written;
+        if (std::fwrite(row, 1, static_cast<size_t>(stride), file) != static_cast<size_t>(stride))
+            return false;
     }
-    return written;
+    return true;
+}
+
+struct Failure {
+    const char* message = nullptr;  // bmpview's own words; none when all went well
+    int error = 0;
+};
+
+// Headers, palette and rows into the open file, which is closed here.
+Failure WriteCapture(std::FILE* file, const uint8_t* headers, Buffer palette, int32_t stride, const Area& area)
+{
+    errno = 0;
+    bool written = std::fwrite(headers, 1, kHeadersBytes, file) == kHeadersBytes
+        && std::fwrite(palette.get(), 1, kPaletteBytes, file) == kPaletteBytes;
+    palette.reset();
+    Buffer row = AllocateBuffer(static_cast<size_t>(stride));
+    if (!row) {
+        std::fclose(file);
+        return { "malloc for pPixels fail!", ENOMEM };
+    }
+    written = written && WriteRows(file, row.get(), stride, area);
+    written = std::fclose(file) == 0 && written;
+    if (!written)
+        return { "write file fail!", errno ? errno : EIO };
+    return {};
+}
+
+// bmpview's message on the console, the file and the reason on standard error.
+bool Fail(const char* filename, const Failure& failure)
+{
+    std::printf("%s\n", failure.message);
+    std::fprintf(stderr, "bmpview: could not write %s (%s)\n", filename,
+        std::strerror(failure.error ? failure.error : EIO));
+    return false;
 }
 
 }  // namespace
 
-void CopyScreen(const char* filename, int16_t left, int16_t top, int16_t right, int16_t bottom)
+// The capture goes to a file of its own beside the one it replaces, which
+// it takes the place of only once it is whole: a capture that fails leaves
+// an older one as it was.
+bool CopyScreen(const char* filename, int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
     const int32_t width = int32_t { right } - left + 1;
     const int32_t height = int32_t { bottom } - top + 1;
     if (width <= 0 || height <= 0)
-        return;
+        return true;
     const int32_t stride = (width * 4 + 31) / 32 * 4;
     uint8_t headers[kHeadersBytes];
     FillHeaders(headers, width, height, stride);
     Buffer palette = AllocateBuffer(kPaletteBytes);
-    if (!palette) {
-        std::printf("malloc for palette fail!\n");
-        return;
-    }
+    if (!palette)
+        return Fail(filename, { "malloc for palette fail!", ENOMEM });
     FillPalette(palette.get());
-    std::FILE* file = dos::fopen(filename, "wb");
-    if (!file) {
-        std::printf("open file fail!\n");
-        return;
-    }
-    bool written = std::fwrite(headers, 1, sizeof headers, file) == sizeof headers
-        && std::fwrite(palette.get(), 1, kPaletteBytes, file) == kPaletteBytes;
-    palette.reset();
-    Buffer row = AllocateBuffer(static_cast<size_t>(stride));
-    if (!row)
-        std::printf("malloc for pPixels fail!\n");
-    else
-        written = WriteRows(file, row.get(), stride, left, top, right, bottom) && written;
-    if (std::fclose(file) != 0 || !written)
-        std::printf("write file fail!\n");
+    const std::string partial = std::string(filename) + kPartialSuffix;
+    std::FILE* file = dos::fopen(partial.c_str(), "wb");
+    if (!file)
+        return Fail(filename, { "open file fail!", errno });
+    Failure failure = WriteCapture(file, headers, std::move(palette), stride, { left, top, right, bottom });
+    if (!failure.message && dos::rename(partial.c_str(), filename) != 0)
+        failure = { "write file fail!", errno };
+    if (!failure.message)
+        return true;
+    dos::remove(partial.c_str());
+    return Fail(filename, failure);
 }
 
 }  // namespace bmpview

@@ -1,7 +1,12 @@
 #include "screen_capture.h"
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
 
 #include "allocation.h"
 #include "bmpview.h"
@@ -32,10 +37,10 @@ protected:
     }
 
     // Runs the body on a screen holding PatternColor; what it printed.
-    std::string Capture(const std::function<void()>& body)
+    Console Capture(const std::function<void()>& body)
     {
         HeadlessSession run({ .script = "wait 1000\n", .drive_c = m_drive_c });
-        return Printed([&] {
+        return Captured([&] {
             run.run([&] {
                 int16_t driver = gfx::DETECT, mode = 0;
                 gfx::initgraph(&driver, &mode, "");
@@ -49,6 +54,16 @@ protected:
 
     std::filesystem::path File() const { return m_drive_c / "cap.bmp"; }
 
+    // What drive C: holds, by name.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_drive_c))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     std::filesystem::path m_drive_c;
 };
 
@@ -56,7 +71,12 @@ constexpr const char* kName = "c:\\cap.bmp";
 
 TEST_F(CopyScreenTest, HeadersAndPaletteOfA300By250Area)
 {
-    EXPECT_EQ(Capture([] { CopyScreen(kName, 0, 0, 299, 249); }), "");
+    bool saved = false;
+    Console console = Capture([&] { saved = CopyScreen(kName, 0, 0, 299, 249); });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(console.out, "");
+    EXPECT_EQ(console.err, "");
+    EXPECT_EQ(Names(), std::vector<std::string> { "cap.bmp" });
     auto bytes = ReadBytes(File());
     ASSERT_EQ(bytes.size(), 38118u);
     EXPECT_EQ(bytes[0], 'B');
@@ -130,7 +150,9 @@ TEST_F(CopyScreenTest, AnAreaWithoutPositiveWidthOrHeightWritesNoFile)
     };
     const Area areas[] = { { 10, 10, 9, 20 }, { 10, 10, 20, 9 }, { 0, 0, -1, -1 }, { 32767, 0, -32768, 10 } };
     for (const Area& a : areas) {
-        EXPECT_EQ(Capture([&] { CopyScreen(kName, a.left, a.top, a.right, a.bottom); }), "");
+        bool saved = false;
+        EXPECT_EQ(Capture([&] { saved = CopyScreen(kName, a.left, a.top, a.right, a.bottom); }).out, "");
+        EXPECT_TRUE(saved);
         EXPECT_FALSE(std::filesystem::exists(File())) << a.left << "," << a.top << "," << a.right << "," << a.bottom;
     }
 }
@@ -139,29 +161,84 @@ int allocations = 0;
 
 void* FailAfterOne(size_t bytes) { return allocations++ == 0 ? std::malloc(bytes) : nullptr; }
 
-TEST_F(CopyScreenTest, FailuresArePrintedAndTheFileIsClosed)
+// Files larger than the limit cannot be written while it lasts.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved {};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+TEST_F(CopyScreenTest, AFailureIsReportedAndLeavesTheOlderFileWhole)
 {
-    Allocate = [](size_t) -> void* { return nullptr; };
-    EXPECT_EQ(Capture([] { CopyScreen(kName, 0, 0, 299, 249); }), "malloc for palette fail!\n");
-    EXPECT_FALSE(std::filesystem::exists(File()));
-
-    Allocate = std::malloc;
-    EXPECT_EQ(Capture([] { CopyScreen("d:\\cap.bmp", 0, 0, 299, 249); }), "open file fail!\n");
-
-    allocations = 0;
-    Allocate = FailAfterOne;
-    EXPECT_EQ(Capture([] { CopyScreen(kName, 0, 0, 299, 249); }), "malloc for pPixels fail!\n");
-    // headers and palette reached the disk: the file was closed
-    auto bytes = ReadBytes(File());
-    ASSERT_EQ(bytes.size(), 118u);
-    EXPECT_EQ(Get32(bytes, 2), 38118u);
+    struct Case {
+        const char* label;
+        std::function<void()> arrange;
+        const char* name;
+        std::string out;
+        std::string err;
+    };
+    const std::string older(5000, 'x');
+    const Case cases[] = {
+        { "no palette", [] { Allocate = [](size_t) -> void* { return nullptr; }; }, kName,
+            "malloc for palette fail!\n", "bmpview: could not write c:\\cap.bmp (Cannot allocate memory)\n" },
+        { "no row", [] {
+             allocations = 0;
+             Allocate = FailAfterOne;
+         },
+            kName, "malloc for pPixels fail!\n", "bmpview: could not write c:\\cap.bmp (Cannot allocate memory)\n" },
+        { "no drive D:", {}, "d:\\cap.bmp", "open file fail!\n",
+            "bmpview: could not write d:\\cap.bmp (No such file or directory)\n" },
+        { "a folder of that name", [this] { std::filesystem::create_directory(m_drive_c / "shot.bmp"); },
+            "c:\\shot.bmp", "write file fail!\n", "bmpview: could not write c:\\shot.bmp (Is a directory)\n" },
+    };
+    for (const Case& c : cases) {
+        WriteBytes(File(), std::vector<uint8_t>(older.begin(), older.end()));
+        if (c.arrange)
+            c.arrange();
+        bool saved = true;
+        Console console = Capture([&] { saved = CopyScreen(c.name, 0, 0, 299, 249); });
+        Allocate = std::malloc;
+        EXPECT_FALSE(saved) << c.label;
+        EXPECT_EQ(console.out, c.out) << c.label;
+        EXPECT_EQ(console.err, c.err) << c.label;
+        auto bytes = ReadBytes(File());
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), older) << c.label;
+        std::filesystem::remove_all(m_drive_c / "shot.bmp");
+        EXPECT_EQ(Names(), std::vector<std::string> { "cap.bmp" }) << c.label;  // no part-written file
+    }
 }
 
-TEST_F(CopyScreenTest, AWriteErrorIsPrinted)
+TEST_F(CopyScreenTest, AWriteErrorIsReportedAndLeavesTheOlderFileWhole)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    EXPECT_EQ(Capture([] { CopyScreen("/dev/full", 0, 0, 299, 249); }), "write file fail!\n");
+    const std::vector<uint8_t> older(5000, 0xAA);
+    WriteBytes(File(), older);
+    bool saved = true;
+    Console console = Capture([&] {
+        FileSizeLimit limit(20000);  // the capture is 38,118 bytes
+        saved = CopyScreen(kName, 0, 0, 299, 249);
+    });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(console.out, "write file fail!\n");
+    EXPECT_EQ(console.err, "bmpview: could not write c:\\cap.bmp (File too large)\n");
+    EXPECT_EQ(ReadBytes(File()), older);
+    EXPECT_EQ(Names(), std::vector<std::string> { "cap.bmp" });
 }
 
 }  // namespace

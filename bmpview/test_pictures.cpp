@@ -113,13 +113,19 @@ std::string CommandOutput(const std::string& command)
     return text;
 }
 
-std::string Printed(const std::function<void()>& body)
+Console Captured(const std::function<void()>& body)
 {
     std::fflush(stdout);
+    std::fflush(stderr);
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     body();
     std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
+    std::fflush(stderr);
+    Console console;
+    console.out = ::testing::internal::GetCapturedStdout();
+    console.err = ::testing::internal::GetCapturedStderr();
+    return console;
 }
 
 }  // namespace bmpview::testing

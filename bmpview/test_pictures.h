@@ -58,7 +58,12 @@ protected:
 // Standard output of a shell command.
 std::string CommandOutput(const std::string& command);
 
-// What a program prints: standard output's text written by the body.
-std::string Printed(const std::function<void()>& body);
+// What a program prints: the text the body writes to standard output and
+// to standard error.
+struct Console {
+    std::string out;
+    std::string err;
+};
+Console Captured(const std::function<void()>& body);
 
 }  // namespace bmpview::testing

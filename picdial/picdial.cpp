@@ -146,13 +146,17 @@ private:
 
 }  // namespace
 
+// The cap is the one-pixel gap between the 3-pixel bands of radius 4 and 8.
+// The two bands touch corner to corner in eight places, cutting the gap in
+// pieces no fill from one seed goes round, so the yellow band of radius 6
+// goes down first and the grey bands leave its middle: a closed ring.
 void DrawClockCenter()
 {
+    gfx::setcolor(gfx::YELLOW);
+    gfx::circle(kCentreX, kCentreY, 6);
     gfx::setcolor(gfx::DARKGRAY);
     gfx::circle(kCentreX, kCentreY, 8);
     gfx::circle(kCentreX, kCentreY, 4);
-    gfx::setfillstyle(gfx::SOLID_FILL, gfx::YELLOW);
-    gfx::floodfill(326, 240, gfx::DARKGRAY);
 }
 
 void InitClock(HBITMAP hBitmap)

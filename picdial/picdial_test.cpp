@@ -1,11 +1,13 @@
 #include "picdial.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
@@ -158,6 +160,42 @@ TEST(Picdial, FaceDotsAndTitle)
             }
         EXPECT_GT(light, 0);  // the light copy shows above the dark one
         EXPECT_GT(dark, light);
+    });
+}
+
+// The distance of (x, y) from (cx, cy), rounded: what a thick circle's band
+// is made of.
+long RoundedDistance(int x, int y, int cx, int cy) { return std::lround(std::hypot(x - cx, y - cy)); }
+
+// Every pixel within rounded distance 210 of the centre, by what it must be:
+// the two circles' 3-pixel bands dark grey, all of the ring between them
+// blue, nothing blue or grey leaking out.
+TEST(Picdial, TheRingIsTwoSolidBandsWithBlueBetween)
+{
+    InClock([] {
+        for (int y = 240 - 211; y <= 240 + 211; ++y)
+            for (int x = 320 - 211; x <= 320 + 211; ++x) {
+                const long d = RoundedDistance(x, y, 320, 240);
+                if (d < 134 || d > 210)
+                    continue;
+                const bool band = d <= 136 || (d >= 204 && d <= 206);
+                const int expected = band ? kDarkGray : d < 204 ? kBlue : kBlack;
+                ASSERT_EQ(gfx::getpixel(int16_t(x), int16_t(y)), expected) << x << "," << y << " at " << d;
+            }
+    });
+}
+
+// The cap: every pixel of the gap (rounded distance 6) between the bands of
+// the circles of radius 4 and 8 yellow, all the way round.
+TEST(Picdial, TheCapIsAClosedYellowRing)
+{
+    InClock([] {
+        for (int y = 240 - 10; y <= 240 + 10; ++y)
+            for (int x = 320 - 10; x <= 320 + 10; ++x) {
+                const long d = RoundedDistance(x, y, 320, 240);
+                const int expected = d == 6 ? kYellow : (d >= 3 && d <= 9) ? kDarkGray : kBlack;
+                ASSERT_EQ(gfx::getpixel(int16_t(x), int16_t(y)), expected) << x << "," << y;
+            }
     });
 }
 

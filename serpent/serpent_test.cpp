@@ -8,6 +8,7 @@
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
 #include "session_fixture.h"
+#include "standard_rand.h"
 
 namespace serpent {
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using dosdeck::Nanos;
 using dosdeck::testing::HeadlessSession;
+using dosdeck::testing::StandardRand;
 
 constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kDarkGray = 8, kYellow = 14, kWhite = 15;
 
@@ -22,16 +24,6 @@ constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kDarkGray 
 // every later empty poll is followed by delay(100) of 0.25 ms, and step n
 // follows poll 600n. A key read costs one more idle step of 10 ms.
 std::string EscAfterSteps(int steps) { return "wait " + std::to_string(150 * steps + 80) + "\nkey Esc\n"; }
-
-// The C library's example generator, worked independently of the platform.
-struct StandardRand {
-    uint32_t next = 1;
-    int operator()()
-    {
-        next = next * 1103515245u + 12345u;
-        return static_cast<int>(next / 65536 % 32768);
-    }
-};
 
 struct Outcome {
     int status = -1;
@@ -395,13 +387,15 @@ TEST_F(SerpentProgram, BadSettingsAreNamed)
     EXPECT_NE(time.err.find("DOSDECK_TIME"), std::string::npos);
 }
 
-TEST_F(SerpentProgram, ASnapshotThatCannotBeWrittenIsReported)
+TEST_F(SerpentProgram, ASnapshotThatCannotBeWrittenIsRefusedBeforeTheGame)
 {
     auto script = Write("esc.txt", "key Esc\nkey Space\n");
     auto snap = m_dir / "no" / "such" / "folder" / "end.bmp";
     auto result = Run({ { "DOSDECK_INPUT", script.string() }, { "DOSDECK_SNAPSHOT", snap.string() } });
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find(snap.string()), std::string::npos) << result.err;
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("DOSDECK_SNAPSHOT cannot be written to '" + snap.string() + "'"), std::string::npos)
+        << result.err;
 }
 
 }  // namespace

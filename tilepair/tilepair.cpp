@@ -215,8 +215,13 @@ void MoveCursor(uint16_t key)
     }
 }
 
+// Like the mouse handlers, the keys hide the mouse cursor while they draw:
+// a cursor left on the screen would put back, when it next moves, the
+// picture it saved from under itself (an old border, a removed tile).
 void HandleKey(uint16_t key)
 {
+    const bool cursorShown = mouse::img_buf != nullptr;
+    mouse::erase_mouse(mouse::mousePosX, mouse::mousePosY);
     DrawBorderRect(&curCell, BorderColorOf(curCell));
     if (key == KEY_ENTER)
         ClickCell(curCell.x, curCell.y);
@@ -225,6 +230,8 @@ void HandleKey(uint16_t key)
     else
         MoveCursor(key);
     DrawBorderRect(&curCell, CurColor);
+    if (cursorShown)
+        mouse::draw_mouse(mouse::mousePosX, mouse::mousePosY);
 }
 
 void EnterGraphics(const char* driverPath)

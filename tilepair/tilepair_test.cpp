@@ -15,6 +15,7 @@
 #include "dosdeck/graphics.h"
 #include "mouse/mouse.h"
 #include "session_fixture.h"
+#include "standard_rand.h"
 
 namespace tilepair {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using dosdeck::Nanos;
 using dosdeck::testing::HeadlessSession;
+using dosdeck::testing::StandardRand;
 
 constexpr int kBlack = 0, kBlue = 1, kRed = 4, kBrown = 6, kLightGray = 7, kDarkGray = 8, kLightBlue = 9,
               kLightGreen = 10, kYellow = 14, kWhite = 15;
@@ -216,16 +218,6 @@ TEST(PathSearch, AgreesWithABreadthFirstSearchOnRandomBoards)
     EXPECT_GT(joined, trials / 5);
     EXPECT_LT(joined, trials * 4 / 5);
 }
-
-// The C library's example generator, worked independently of the platform.
-struct StandardRand {
-    uint32_t next;
-    int operator()()
-    {
-        next = next * 1103515245u + 12345u;
-        return static_cast<int>(next / 65536 % 32768);
-    }
-};
 
 // The pictures the fill puts in each cell for a seed (-1: empty).
 std::array<std::array<int, 8>, 10> ExpectedFill(uint16_t seed)
@@ -827,11 +819,11 @@ TEST_F(TilepairProgram, MouseClicks)
         EXPECT_EQ(after.at(px, py), kWhite) << px << "," << py;
 }
 
-TEST_F(TilepairProgram, TwoClicksRemoveAPair)
+// Two tiles of the first fill (at 12:00:00) that a path of at most two
+// turns joins.
+std::pair<CELL, CELL> AConnectedPair()
 {
     auto fill = ExpectedFill(43200);
-    CELL first {}, second {};
-    bool found = false;
     SetBoard({});
     for (int x = 0; x < 10; ++x)
         for (int y = 0; y < 8; ++y)
@@ -839,14 +831,20 @@ TEST_F(TilepairProgram, TwoClicksRemoveAPair)
                 Board[x][y][0] = 1;
                 Board[x][y][1] = static_cast<uint8_t>(fill[x][y]);
             }
-    for (int a = 0; a < 80 && !found; ++a)
-        for (int b = a + 1; b < 80 && !found; ++b) {
-            first = At(a / 8, a % 8);
-            second = At(b / 8, b % 8);
-            found = fill[first.x][first.y] >= 0 && fill[first.x][first.y] == fill[second.x][second.y]
-                && FewestTurns(first, second) >= 0 && FewestTurns(first, second) <= 2;
+    for (int a = 0; a < 80; ++a)
+        for (int b = a + 1; b < 80; ++b) {
+            CELL first = At(a / 8, a % 8), second = At(b / 8, b % 8);
+            if (fill[first.x][first.y] >= 0 && fill[first.x][first.y] == fill[second.x][second.y]
+                && FewestTurns(first, second) >= 0 && FewestTurns(first, second) <= 2)
+                return { first, second };
         }
-    ASSERT_TRUE(found);
+    ADD_FAILURE() << "no pair to remove";
+    return {};
+}
+
+TEST_F(TilepairProgram, TwoClicksRemoveAPair)
+{
+    auto [first, second] = AConnectedPair();
     auto result = Run("wait 100\nmouse " + CentreOf(first.x, first.y) + "\nclick left\nwait 500\n" + Snap("one.bmp")
         + "mouse " + CentreOf(second.x, second.y) + "\nclick left\nwait 1000\n" + Snap("two.bmp")
         + "key Esc\nkey Space\n");
@@ -857,6 +855,44 @@ TEST_F(TilepairProgram, TwoClicksRemoveAPair)
         EXPECT_EQ(one.at(Left(c.x) + 3, Top(c.y) + 3), kBrown);
         EXPECT_TRUE(two.all(Left(c.x), Top(c.y), Left(c.x) + 20, Top(c.y) + 47, kBlack)) << int(c.x) << "," << int(c.y);
     }
+}
+
+// The keys that move the keyboard cursor from one cell to another.
+std::string KeysFromTo(CELL from, CELL to)
+{
+    std::string keys;
+    for (int x = from.x; x < to.x; ++x)
+        keys += "key Right\nwait 50\n";
+    for (int x = from.x; x > to.x; --x)
+        keys += "key Left\nwait 50\n";
+    for (int y = from.y; y < to.y; ++y)
+        keys += "key Down\nwait 50\n";
+    for (int y = from.y; y > to.y; --y)
+        keys += "key Up\nwait 50\n";
+    return keys;
+}
+
+// The keyboard moves the red border and removes a pair with the mouse
+// cursor resting on them; once the mouse moves off, the screen is what it
+// would be had the cursor rested away from the board all along.
+TEST_F(TilepairProgram, TheKeyboardLeavesNothingUnderTheMouseCursor)
+{
+    auto [first, second] = AConnectedPair();
+    const std::string away = "mouse 560 300\n";
+    // The mouse rests first on cell (0, 0)'s red border, which the keys move
+    // away, then on the pair's second tile, which Enter removes.
+    auto play = [&](const std::string& onBorder, const std::string& onTile, const std::string& snap) {
+        auto result = Run("wait 100\n" + onBorder + "wait 100\n" + KeysFromTo(At(0, 0), first) + "key Enter\nwait 100\n"
+            + onTile + "wait 100\n" + KeysFromTo(first, second) + "key Enter\nwait 1000\n" + away + "wait 100\n"
+            + Snap(snap) + "key Esc\nkey Space\n");
+        EXPECT_EQ(result.status, 0) << result.err;
+        return Read(snap);
+    };
+    Screen rested = play("mouse 60 60\n", "mouse " + CentreOf(second.x, second.y) + "\n", "rested.bmp");
+    Screen awayAllAlong = play(away, away, "away.bmp");
+    EXPECT_TRUE(rested.same_in(awayAllAlong, 0, 0, 639, 479));
+    EXPECT_TRUE(rested.all(Left(second.x) + 3, Top(second.y) + 3, Left(second.x) + 44, Top(second.y) + 44, kBlack));
+    EXPECT_TRUE(BorderIs(rested, second.x, second.y, kRed));
 }
 
 TEST_F(TilepairProgram, AMissingPictureFileIsReportedAndThePlayGoesOn)

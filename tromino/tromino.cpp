@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/console_number.h"
 #include "dosdeck/conio.h"
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
@@ -24,28 +25,17 @@ constexpr int16_t kWidestShift = 15;  // 1 << k still fits the 16-bit int
 int16_t GridX(int16_t cx) { return static_cast<int16_t>(kBoardLeft + cx * CellSize); }
 int16_t GridY(int16_t cy) { return static_cast<int16_t>(kBoardTop + cy * CellSize); }
 
-// A word that is an optional sign and decimal digits within the 16-bit
-// range; anything else, and the end of input, is no number.
+// The next word as a 16-bit number, read as %d reads it; anything else,
+// and the end of input, is no number.
 std::optional<int16_t> ReadNumber()
 {
     std::optional<std::string> word = dos::read_word();
     if (!word)
         return std::nullopt;
-    size_t digits = (*word)[0] == '-' || (*word)[0] == '+' ? 1 : 0;
-    if (digits == word->size() || word->size() - digits > 5)
+    common::ParsedNumber parsed = common::parse_int16(*word);
+    if (!parsed.is_number || !parsed.in_range)
         return std::nullopt;
-    int32_t value = 0;
-    for (size_t i = digits; i < word->size(); ++i) {
-        char c = (*word)[i];
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if ((*word)[0] == '-')
-        value = -value;
-    if (value < INT16_MIN || value > INT16_MAX)
-        return std::nullopt;
-    return static_cast<int16_t>(value);
+    return parsed.value;
 }
 
 // 2^k in 16 bits; where the shift would be undefined (no k, or k outside

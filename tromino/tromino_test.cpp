@@ -351,6 +351,30 @@ TEST_F(TrominoProgram, DrawsTheBoardAndTheCaptionUntilAKey)
     ExpectCaption(at, "size=4, special cell at [ 3, 3 ]");
 }
 
+// As the C library's %d reads them: leading zeros and a plus sign are part
+// of the number, however many zeros there are.
+TEST_F(TrominoProgram, NumbersMayHaveLeadingZerosAndASign)
+{
+    struct Case {
+        const char* input;
+        const char* caption;
+    };
+    const Case cases[] = {
+        { "000002 0003 +3\n", "size=4, special cell at [ 3, 3 ]" },
+        { "+02 00000000000000000003 03\n", "size=4, special cell at [ 3, 3 ]" },
+        { "2 1 -0000\n", "size=4, special cell at [ 1, 0 ]" },
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Snapshot());
+        auto result = Run(c.input);
+        EXPECT_EQ(result.status, 0) << c.input << result.err;
+        EXPECT_EQ(result.out, Prompts(3)) << c.input;
+        auto pixels = dosdeck::testing::read_snapshot(Snapshot());
+        ASSERT_TRUE(pixels.has_value()) << c.input;
+        ExpectCaption([&](int x, int y) { return (*pixels)[static_cast<size_t>(y * 640 + x)]; }, c.caption);
+    }
+}
+
 TEST_F(TrominoProgram, OrderZeroIsTheRedCellAlone)
 {
     auto result = Run("0 0 0\n");

@@ -1,4 +1,5 @@
 // The dos:: calls, each handed to the running session.
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -63,6 +64,24 @@ std::FILE* fopen(const char* filename, const char* mode)
     return Session::current().names().open(filename, mode);
 }
 
+int16_t rename(const char* oldname, const char* newname)
+{
+    if (!oldname || !newname) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int16_t>(Session::current().names().rename(oldname, newname));
+}
+
+int16_t remove(const char* filename)
+{
+    if (!filename) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int16_t>(Session::current().names().remove(filename));
+}
+
 void exit(int16_t status) { Session::current().end(status); }
 
 void clrscr() { Session::current().text_screen().clear(); }
@@ -88,7 +107,11 @@ int run_program(const char* name, DelayUnit delay_unit, void (*program_main)())
         std::fprintf(stderr, "%s: %s\n", name, error.what());
         return 2;
     }
-    return session->run(program_main);
+    const int status = session->run(program_main);
+    session.reset();
+    if (const int signal_number = StopSignals::pending())
+        StopSignals::raise_again(signal_number);
+    return status;
 }
 
 }  // namespace dosdeck

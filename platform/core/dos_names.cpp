@@ -245,6 +245,30 @@ std::FILE* DosNames::open(std::string_view dos_name, const char* mode) const
     return std::fopen(path->c_str(), mode);
 }
 
+int DosNames::rename(std::string_view old_name, std::string_view new_name) const
+{
+    std::optional<fs::path> from = resolve(old_name, false);
+    std::optional<fs::path> to = from ? resolve(new_name, true) : std::nullopt;
+    if (!to)
+        return -1;
+    // A device or pipe of that name is not a file to replace.
+    std::error_code ignored;
+    const fs::file_status target = fs::status(*to, ignored);
+    if (fs::exists(target) && !fs::is_regular_file(target) && !fs::is_directory(target)) {
+        errno = EEXIST;
+        return -1;
+    }
+    return std::rename(from->c_str(), to->c_str()) == 0 ? 0 : -1;
+}
+
+int DosNames::remove(std::string_view dos_name) const
+{
+    std::optional<fs::path> path = resolve(dos_name, false);
+    if (!path)
+        return -1;
+    return std::remove(path->c_str()) == 0 ? 0 : -1;
+}
+
 std::string DosNames::cwd_dos_form() const
 {
     const Drive& drive = current_drive();

@@ -53,6 +53,12 @@ public:
     // Null with errno set on failure; a drive other than C: or Z: gives ENOENT.
     std::FILE* open(std::string_view dos_name, const char* mode) const;
 
+    // The C library's rename and remove of the resolved names: 0, or -1 with
+    // errno set. A rename replaces an existing file of the new name, found
+    // regardless of case, but no device or pipe (EEXIST).
+    int rename(std::string_view old_name, std::string_view new_name) const;
+    int remove(std::string_view dos_name) const;
+
     // The current directory as getcwd gives it on DOS: "C:\\TC", "Z:\\home\\me",
     // ending in a backslash only at a drive's root. The on-disk case is kept
     // (matching ignores case anyway), and resolve() maps the form back to the

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +244,47 @@ TEST_F(DosNamesTest, WritingBelowAFileFails)
     EXPECT_EQ(names.open("C:\\TC\\MyCode\\gauss.txt\\x.txt", "w"), nullptr);
     EXPECT_TRUE(errno == ENOTDIR || errno == EEXIST) << std::strerror(errno);
     EXPECT_EQ(read_file(drive_c() / "TC" / "MyCode" / "gauss.txt"), "old");
+}
+
+TEST_F(DosNamesTest, RenameReplacesAFileOfAnyCaseAndRemoveDeletesOne)
+{
+    DosNames names = names_from(kOnZ);
+    write_file(drive_c() / "TC" / "Screen.bmp", "older");
+    write_file(drive_c() / "TC" / "NEW.TMP", "newer");
+    EXPECT_EQ(names.rename("c:\\tc\\new.tmp", "C:\\TC\\SCREEN.BMP"), 0);
+    EXPECT_EQ(names_in(drive_c() / "TC"), (std::vector<std::string> { "MyCode", "Screen.bmp" }));
+    EXPECT_EQ(read_file(drive_c() / "TC" / "Screen.bmp"), "newer");
+
+    EXPECT_EQ(names.remove("c:\\TC\\screen.BMP"), 0);
+    EXPECT_EQ(names_in(drive_c() / "TC"), std::vector<std::string> { "MyCode" });
+}
+
+TEST_F(DosNamesTest, RenameAndRemoveFailWithTheReason)
+{
+    struct Case {
+        const char* label;
+        std::function<int(const DosNames&)> call;
+        int error;
+    };
+    const Case cases[] = {
+        { "rename of a missing file", [](const DosNames& n) { return n.rename("c:\\none.txt", "c:\\x.txt"); }, ENOENT },
+        { "rename onto a folder", [](const DosNames& n) { return n.rename("c:\\games\\cells12.bmp", "c:\\tc"); },
+            EISDIR },
+        { "rename to drive D:", [](const DosNames& n) { return n.rename("c:\\games\\cells12.bmp", "d:\\x"); },
+            ENOENT },
+        { "rename onto a pipe", [](const DosNames& n) { return n.rename("c:\\games\\cells12.bmp", "c:\\pipe"); },
+            EEXIST },
+        { "remove of a missing file", [](const DosNames& n) { return n.remove("c:\\none.txt"); }, ENOENT },
+    };
+    ASSERT_EQ(mkfifo((drive_c() / "PIPE").c_str(), 0600), 0);
+    DosNames names = names_from(kOnZ);
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(c.call(names), -1) << c.label;
+        EXPECT_EQ(errno, c.error) << c.label << ": " << std::strerror(errno);
+    }
+    EXPECT_EQ(read_file(drive_c() / "Games" / "CELLS12.bmp"), "bmp");
+    EXPECT_TRUE(fs::is_fifo(drive_c() / "PIPE"));
 }
 
 TEST_F(DosNamesTest, RelativeDriveCFolderIsTakenFromTheCurrentDirectory)

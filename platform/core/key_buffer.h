@@ -14,9 +14,11 @@ public:
     // Roomier than the BIOS's 15 keys, so a script may give many keys at once.
     static constexpr size_t kCapacity = 64;
 
+    // Code 0 is what bioskey(1) answers when no key waits: such a key could
+    // never be read, and every key behind it would be lost.
     void push(uint16_t code)
     {
-        if (m_keys.size() < kCapacity)
+        if (code != 0 && m_keys.size() < kCapacity)
             m_keys.push_back(code);
     }
     std::optional<uint16_t> peek() const

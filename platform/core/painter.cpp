@@ -1,6 +1,7 @@
 #include "painter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kImageHeaderBytes = 4;
 constexpr int kMaxImageBytes = 0xFFFF;
+constexpr int kMaxImagePixels = kMaxImageBytes - kImageHeaderBytes;
 
 void put_octants(Framebuffer& frame, int cx, int cy, int dx, int dy, int color)
 {
@@ -72,6 +74,21 @@ void order_corners(int& left, int& top, int& right, int& bottom)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
+}
+
+// The largest dx >= 0 with 4 (dx^2 + dy^2) < limit, or -1 when even dx = 0
+// is too far: how far a row at height dy reaches inside a disc.
+int half_width(int64_t limit, int dy)
+{
+    const int64_t room = limit - 4 * int64_t { dy } * dy;
+    if (room <= 0)
+        return -1;
+    auto dx = static_cast<int64_t>(std::sqrt(static_cast<double>(room) / 4));
+    while (4 * dx * dx >= room)
+        --dx;
+    while (4 * (dx + 1) * (dx + 1) < room)
+        ++dx;
+    return static_cast<int>(dx);
 }
 
 void write_u16(uint8_t* bytes, int value)
@@ -132,12 +149,10 @@ void Painter::rectangle(int left, int top, int right, int bottom)
 
 void Painter::circle(int x, int y, int radius)
 {
-    if (!m_thick) {
+    if (m_thick)
+        thick_circle(x, y, radius);
+    else
         thin_circle(x, y, radius);
-        return;
-    }
-    for (int r = radius - 1; r <= radius + 1; ++r)
-        thin_circle(x, y, r);
 }
 
 void Painter::flood_fill(int x, int y, int border)
@@ -174,17 +189,22 @@ uint16_t Painter::image_size(int left, int top, int right, int bottom)
     return static_cast<uint16_t>(std::min<int64_t>(kImageHeaderBytes + pixels, kMaxImageBytes));
 }
 
+// The size caps what an image can hold: a rectangle beyond it keeps as many
+// whole rows from its top as fit (or the start of its top row, if even one
+// row does not), and the header says what was kept.
 void Painter::get_image(int left, int top, int right, int bottom, void* buffer) const
 {
     if (buffer == nullptr)
         return;
     order_corners(left, top, right, bottom);
+    const int width = std::min(right - left + 1, kMaxImagePixels);
+    const int height = std::min(bottom - top + 1, kMaxImagePixels / width);
     auto* bytes = static_cast<uint8_t*>(buffer);
-    write_u16(bytes, right - left);
-    write_u16(bytes + 2, bottom - top);
+    write_u16(bytes, width - 1);
+    write_u16(bytes + 2, height - 1);
     uint8_t* pixel = bytes + kImageHeaderBytes;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x)
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x)
             *pixel++ = m_frame.at(x, y);
     }
 }
@@ -234,6 +254,37 @@ void Painter::thin_line(int x1, int y1, int x2, int y2)
         x += along_x;
         y += along_y;
     }
+}
+
+// Every pixel whose distance from the centre rounds to radius - 1, radius
+// or radius + 1: a band with no gaps, so a fill on either side stops at it.
+// Distances never fall on a half (their squares are whole), so rounding to
+// r + 1 or less means 4 d^2 < (2r + 3)^2, and to r - 1 or more, for r - 1 >
+// 0, means 4 d^2 > (2r - 3)^2.
+void Painter::thick_circle(int x, int y, int radius)
+{
+    if (radius < -1)
+        return;
+    const int64_t outer = (2 * int64_t { radius } + 3) * (2 * int64_t { radius } + 3);
+    const int64_t inner = radius >= 2 ? (2 * int64_t { radius } - 3) * (2 * int64_t { radius } - 3) : 0;
+    const int top = std::max(y - radius - 1, 0);
+    const int bottom = std::min(y + radius + 1, kScreenHeight - 1);
+    for (int row = top; row <= bottom; ++row) {
+        const int reach = half_width(outer, row - y);
+        const int hole = half_width(inner, row - y);
+        paint_row(row, x + hole + 1, x + reach);
+        paint_row(row, x - reach, x - hole - 1);
+    }
+}
+
+void Painter::paint_row(int y, int left, int right)
+{
+    left = std::max(left, 0);
+    right = std::min(right, kScreenWidth - 1);
+    if (left > right)
+        return;
+    std::memset(m_frame.row(y) + left, m_color, static_cast<size_t>(right - left + 1));
+    m_frame.mark_dirty();
 }
 
 // Midpoint circle over one octant, mirrored eight ways, so the outline is

@@ -46,6 +46,9 @@ public:
     const TextSettings& text_settings() const { return m_text; }
     void out_text(int x, int y, const char* text);
 
+    // An image is a 4-byte header (width and height less one) and a byte a
+    // pixel, at most 65,535 bytes: get_image never writes more than
+    // image_size gives, and put_image reads what the header describes.
     static uint16_t image_size(int left, int top, int right, int bottom);
     void get_image(int left, int top, int right, int bottom, void* buffer) const;
     void put_image(int left, int top, const void* buffer);
@@ -53,6 +56,8 @@ public:
 private:
     void thin_line(int x1, int y1, int x2, int y2);
     void thin_circle(int x, int y, int radius);
+    void thick_circle(int x, int y, int radius);
+    void paint_row(int y, int left, int right);
 
     Framebuffer& m_frame;
     int16_t m_color { 15 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -375,30 +376,93 @@ TEST_F(PainterTest, CircleClipsAtTheScreenEdge)
     EXPECT_FALSE(lit.count({ 0, 479 }));
 }
 
-TEST_F(PainterTest, ThickCircleOfRadiusOneIsRadiiZeroOneAndTwo)
+// Every pixel whose distance from the centre, rounded, is r - 1, r or r + 1.
+PixelSet rounded_band(int cx, int cy, int r)
 {
-    painter.set_thickness(3);
-    painter.circle(10, 10, 1);
-    const std::vector<std::string> expected {
-        ".......",
-        "..###..",
-        ".#.#.#.",
-        ".#####.",
-        ".#.#.#.",
-        "..###..",
-        ".......",
-    };
-    EXPECT_EQ(picture(frame, 7, 7, 7, 7), expected);
+    PixelSet pixels;
+    for (int dy = -r - 2; dy <= r + 2; ++dy) {
+        for (int dx = -r - 2; dx <= r + 2; ++dx) {
+            const long distance = std::lround(std::sqrt(double(dx) * dx + double(dy) * dy));
+            if (distance >= r - 1 && distance <= r + 1 && Framebuffer::contains(cx + dx, cy + dy))
+                pixels.insert({ cx + dx, cy + dy });
+        }
+    }
+    return pixels;
 }
 
-TEST_F(PainterTest, ThickCircleIsThreeNeighbouringRadii)
+class ThickCircleTest : public PainterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ThickCircleTest, IsTheBandOfRoundedDistances)
+{
+    const int r = GetParam();
+    painter.set_thickness(3);
+    painter.circle(320, 240, r);
+    EXPECT_EQ(lit_pixels(frame), rounded_band(320, 240, r));
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, ThickCircleTest, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 8, 28, 30, 135, 205, 239));
+
+// Radii with an inside to fill and the whole ring on the screen.
+class ThickCircleFillTest : public ThickCircleTest {};
+
+// A fill from inside stays inside, one from outside stays outside, and the
+// ring between the two reaches all the way round.
+TEST_P(ThickCircleFillTest, HoldsAFillOnEitherSide)
+{
+    const int r = GetParam();
+    painter.set_color(8);
+    painter.set_thickness(3);
+    painter.circle(320, 240, r);
+    const PixelSet band = lit_pixels(frame);
+    painter.set_fill_color(14);
+    painter.flood_fill(320, 240, 8);
+    painter.set_fill_color(1);
+    painter.flood_fill(0, 0, 8);
+    for (int y = 240 - r - 3; y <= 240 + r + 3; ++y) {
+        for (int x = 320 - r - 3; x <= 320 + r + 3; ++x) {
+            const double distance = std::hypot(x - 320, y - 240);
+            const int expected = band.count({ x, y }) ? 8 : distance < r ? 14 : 1;
+            ASSERT_EQ(frame.at(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, ThickCircleFillTest, ::testing::Values(3, 4, 5, 6, 8, 28, 30, 135, 205, 236));
+
+TEST_F(PainterTest, ThickCirclesOfTheSmallestRadiiByHand)
 {
     painter.set_thickness(3);
-    painter.circle(200, 200, 30);
-    PixelSet expected;
-    for (int r : { 29, 30, 31 })
-        expected.merge(rounded_circle(200, 200, r));
-    EXPECT_EQ(lit_pixels(frame), expected);
+    painter.circle(3, 3, 1);   // distances below 2.5
+    painter.circle(12, 3, 2);  // from 0.5 to 3.5: all but the centre
+    const std::vector<std::string> expected {
+        "...........###.......",
+        "..###.....#####......",
+        ".#####...#######.....",
+        ".#####...###.###.....",
+        ".#####...#######.....",
+        "..###.....#####......",
+        "...........###.......",
+    };
+    EXPECT_EQ(picture(frame, 0, 0, 21, 7), expected);
+}
+
+TEST_F(PainterTest, ThickCircleOfNegativeRadius)
+{
+    painter.set_thickness(3);
+    painter.circle(50, 50, -1);  // only the centre rounds to -2, -1 or 0
+    painter.circle(80, 80, -2);
+    EXPECT_EQ(lit_pixels(frame), (PixelSet { { 50, 50 } }));
+}
+
+TEST_F(PainterTest, ThickCircleClipsAtTheScreenEdge)
+{
+    painter.set_thickness(3);
+    painter.circle(2, 477, 30);
+    EXPECT_EQ(lit_pixels(frame), rounded_band(2, 477, 30));
+    painter.reset();
+    painter.set_thickness(3);
+    painter.circle(320, 240, 32767);  // the whole ring lies off the screen
+    EXPECT_TRUE(lit_pixels(frame).empty());
 }
 
 // --- flood fill through the painter ---
@@ -582,6 +646,66 @@ TEST_F(PainterTest, ImageOffTheScreenReadsZero)
     painter.get_image(-1, -1, 1, 1, buffer.data());
     EXPECT_EQ(buffer, (std::vector<uint8_t> { 2, 0, 2, 0, 0, 0, 0, 0, 9, 0, 0, 0, 9 }));
 }
+
+// A rectangle larger than the size can count keeps whole rows of its top
+// part: what fits in the bytes image_size gives, and a header saying so.
+struct CappedCase {
+    int left, top, right, bottom;
+    int width, rows;  // what the image holds
+};
+
+class CappedImageTest : public PainterTest, public ::testing::WithParamInterface<CappedCase> {};
+
+TEST_P(CappedImageTest, GetImageStaysInsideTheSizeItWasGiven)
+{
+    const CappedCase c = GetParam();
+    const size_t size = Painter::image_size(c.left, c.top, c.right, c.bottom);
+    ASSERT_GE(size, size_t { 4 } + size_t(c.width) * size_t(c.rows));
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x)
+            painter.put_pixel(x, y, 1 + (x + y) % 15);
+    }
+    // Room for the whole rectangle, so that writing past the size shows as
+    // changed guard bytes rather than a wrecked heap.
+    const size_t whole = size_t(std::abs(c.right - c.left) + 1) * size_t(std::abs(c.bottom - c.top) + 1);
+    constexpr uint8_t kGuard = 0xEE;
+    std::vector<uint8_t> buffer(4 + whole + 64, kGuard);
+    painter.get_image(c.left, c.top, c.right, c.bottom, buffer.data());
+
+    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(size), buffer.end(),
+        [](uint8_t byte) { return byte == kGuard; }));
+    EXPECT_EQ(buffer[0] | buffer[1] << 8, c.width - 1);
+    EXPECT_EQ(buffer[2] | buffer[3] << 8, c.rows - 1);
+    const int left = std::min(c.left, c.right);
+    const int top = std::min(c.top, c.bottom);
+    const uint8_t* pixel = buffer.data() + 4;
+    for (int y = top; y < top + c.rows; ++y) {
+        for (int x = left; x < left + c.width; ++x)
+            ASSERT_EQ(*pixel++, frame.at(x, y)) << x << "," << y;
+    }
+}
+
+TEST_P(CappedImageTest, PutImageReadsOnlyWhatGetImageWrote)
+{
+    const CappedCase c = GetParam();
+    const size_t size = Painter::image_size(c.left, c.top, c.right, c.bottom);
+    auto saved = std::make_unique<uint8_t[]>(size);
+    painter.get_image(c.left, c.top, c.right, c.bottom, saved.get());
+    std::fill(saved.get() + 4, saved.get() + size, uint8_t { 9 });
+    // Only the pixels the image holds may be painted, all of them 9.
+    painter.put_image(0, 0, saved.get());
+    const int painted = static_cast<int>(std::count(frame.pixels().begin(), frame.pixels().end(), 9));
+    EXPECT_EQ(painted, std::min(c.width, kScreenWidth) * std::min(c.rows, kScreenHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, CappedImageTest,
+    ::testing::Values(CappedCase { 0, 0, 11, 19, 12, 20 },            // fits: all of it
+        CappedCase { 0, 0, 255, 254, 256, 255 },                      // 65,284 bytes: still fits
+        CappedCase { 0, 0, 299, 299, 300, 218 },                      // 65,531 / 300 rows
+        CappedCase { 299, 299, 0, 0, 300, 218 },                      // corners either way round
+        CappedCase { 0, 0, 639, 479, 640, 102 },                      // the whole screen
+        CappedCase { -32768, 0, 32767, 5, 65531, 1 },                 // wider than the size can hold
+        CappedCase { 100, -32768, 100, 32767, 1, 65531 }));           // one tall column
 
 TEST_F(PainterTest, PutImageRestoresWhatGetImageSaved)
 {

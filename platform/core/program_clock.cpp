@@ -49,8 +49,10 @@ TimeOfDay ProgramClock::time_of_day() const
 
 int32_t ProgramClock::ticks() const
 {
-    // ns * 182 / 10^10 stays exact in 64 bits for more than a year of program time.
-    return static_cast<int32_t>(m_now.count() * 182 / 10'000'000'000LL);
+    // floor(ns * 182 / 10^10) in two parts, so that nothing overflows 64 bits.
+    constexpr int64_t kTenSeconds = 10'000'000'000;
+    const int64_t ns = m_now.count();
+    return static_cast<int32_t>(ns / kTenSeconds * 182 + ns % kTenSeconds * 182 / kTenSeconds);
 }
 
 }  // namespace dosdeck

@@ -14,6 +14,10 @@ using Nanos = std::chrono::nanoseconds;
 
 inline constexpr Nanos kDay = std::chrono::hours(24);
 
+// The latest program time whose BIOS tick count still fits in clock()'s 32
+// bits: 2^31 ticks at 18.2 a second come after about 3.7 years.
+inline constexpr Nanos kLatestProgramTime { static_cast<int64_t>(((uint64_t { 1 } << 30) * 10'000'000'000 - 1) / 91) };
+
 struct TimeOfDay {
     uint8_t hour;
     uint8_t minute;

@@ -15,7 +15,11 @@ TEST(ProgramClock, TicksAreEighteenPointTwoASecond)
     };
     // floor(ms * 18.2 / 1000)
     const Case cases[] = { { 0ms, 0 }, { 54ms, 0 }, { 55ms, 1 }, { 164ms, 2 }, { 165ms, 3 },
-        { 1s, 18 }, { 10s, 182 }, { 3600s, 65520 } };
+        { 1s, 18 }, { 10s, 182 }, { 3600s, 65520 },
+        // Two years, where ns * 182 no longer fits in 64 bits: 63,072,000 s * 18.2.
+        { 2 * 365 * 24h, 1'147'910'400 },
+        // 2^31 ticks come after 2^31 / 18.2 s = 117,993,607,032.967032... ms.
+        { kLatestProgramTime, 2'147'483'647 }, { 117'993'607'032'967'032ns, 2'147'483'647 } };
     for (const Case& c : cases) {
         ProgramClock clock;
         clock.advance_to(c.at);

@@ -1,7 +1,9 @@
 #include "script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +29,50 @@ std::vector<std::string_view> split_words(std::string_view line)
     return words;
 }
 
+// The longest wait a script may give, in whole milliseconds: 2^31 - 1.
+constexpr int64_t kLongestWaitMs = 2'147'483'647;
+// What a message quotes of a script's word, in characters.
+constexpr size_t kLongestQuote = 80;
+
+// A byte as a message shows it: printable ASCII as it is, a backslash
+// doubled, everything else as \xHH, so that no control sequence reaches
+// the terminal.
+std::string shown_byte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\')
+        return "\\\\";
+    if (byte >= 0x20 && byte < 0x7F)
+        return std::string(1, c);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    return { '\\', 'x', kDigits[byte >> 4], kDigits[byte & 0x0F] };
+}
+
+// A word of the script in quotes, cut with an ellipsis after 80 characters.
+std::string quoted(std::string_view word)
+{
+    std::string shown;
+    size_t i = 0;
+    for (; i < word.size(); ++i) {
+        std::string piece = shown_byte(word[i]);
+        if (shown.size() + piece.size() > kLongestQuote)
+            break;
+        shown += piece;
+    }
+    return "'" + shown + (i < word.size() ? "\u2026'" : "'");
+}
+
+// A NUL would cut the name short, a carriage return hide in it.
+bool has_control_byte(std::string_view text)
+{
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 std::optional<int> parse_int(std::string_view text)
 {
     int value = 0;
@@ -36,27 +82,56 @@ std::optional<int> parse_int(std::string_view text)
     return value;
 }
 
-// Milliseconds, whole or with a fraction, kept exactly in nanoseconds.
-std::optional<Nanos> parse_millis(std::string_view text)
+bool all_digits(std::string_view text)
+{
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return !text.empty();
+}
+
+struct Millis {
+    bool valid { false };
+    bool too_long { false };
+    Nanos span {};
+};
+
+// Milliseconds, whole or with up to six decimals, kept exactly in
+// nanoseconds; longer than kLongestWaitMs is too long, however many digits.
+Millis parse_millis(std::string_view text)
 {
     size_t dot = text.find('.');
     std::string_view whole = text.substr(0, dot);
     std::string_view fraction = dot == std::string_view::npos ? std::string_view {} : text.substr(dot + 1);
-    if (whole.empty() || fraction.size() > 6 || (dot != std::string_view::npos && fraction.empty()))
-        return std::nullopt;
+    if (!all_digits(whole) || fraction.size() > 6 || (dot != std::string_view::npos && !all_digits(fraction)))
+        return {};
     int64_t ms = 0;
     auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), ms);
-    if (error != std::errc() || end != whole.data() + whole.size() || ms < 0)
-        return std::nullopt;
+    if (error != std::errc() || ms > kLongestWaitMs)
+        return { .valid = true, .too_long = true };
     int64_t ns = ms * 1'000'000;
     int64_t scale = 100'000;
     for (char c : fraction) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
         ns += (c - '0') * scale;
         scale /= 10;
     }
-    return Nanos(ns);
+    return { .valid = true, .too_long = ns > kLongestWaitMs * 1'000'000, .span = Nanos(ns) };
+}
+
+// "123.456789": milliseconds with as many decimals as the span needs.
+std::string millis_text(Nanos span)
+{
+    const int64_t ns = span.count();
+    std::string text = std::to_string(ns / 1'000'000);
+    int64_t fraction = ns % 1'000'000;
+    if (fraction == 0)
+        return text;
+    std::string digits = std::to_string(fraction);
+    digits.insert(0, 6 - digits.size(), '0');
+    while (digits.back() == '0')
+        digits.pop_back();
+    return text + "." + digits;
 }
 
 std::optional<MouseButton> parse_button(std::string_view text)
@@ -101,7 +176,7 @@ ScriptEvent parse_event(const std::vector<std::string_view>& words, const LinePa
         p.expect_args(words, 1, "key NAME");
         auto code = parse_key(words[1]);
         if (!code)
-            p.fail("unknown key name '" + std::string(words[1]) + "'");
+            p.fail("unknown key name " + quoted(words[1]));
         event.kind = ScriptEvent::Kind::Key;
         event.key = *code;
     } else if (command == "mouse") {
@@ -119,7 +194,7 @@ ScriptEvent parse_event(const std::vector<std::string_view>& words, const LinePa
         p.expect_args(words, 1, (std::string(command) + " left|right").c_str());
         auto button = parse_button(words[1]);
         if (!button)
-            p.fail("button must be left or right, not '" + std::string(words[1]) + "'");
+            p.fail("button must be left or right, not " + quoted(words[1]));
         event.kind = command == "down" ? ScriptEvent::Kind::Down
             : command == "up"          ? ScriptEvent::Kind::Up
                                        : ScriptEvent::Kind::Click;
@@ -128,24 +203,40 @@ ScriptEvent parse_event(const std::vector<std::string_view>& words, const LinePa
         p.expect_args(words, 1, "time HH:MM:SS[.hh]");
         auto t = parse_time_of_day(words[1]);
         if (!t)
-            p.fail("time must be HH:MM:SS or HH:MM:SS.hh, not '" + std::string(words[1]) + "'");
+            p.fail("time must be HH:MM:SS or HH:MM:SS.hh, not " + quoted(words[1]));
         event.kind = ScriptEvent::Kind::Time;
         event.time_of_day = *t;
     } else if (command == "snap") {
         p.expect_args(words, 1, "snap FILE");
+        if (has_control_byte(words[1]))
+            p.fail("a file name has no control characters, not " + quoted(words[1]));
         event.kind = ScriptEvent::Kind::Snap;
         event.file = std::string(words[1]);
     } else if (command == "check") {
         p.expect_args(words, 1, "check HASH");
         if (!is_screen_hash(words[1]))
-            p.fail("check needs 64 lower-case hex digits, not '" + std::string(words[1]) + "'");
+            p.fail("check needs 64 lower-case hex digits, not " + quoted(words[1]));
         event.kind = ScriptEvent::Kind::Check;
         event.screen_hash = std::string(words[1]);
         event.where = p.where();
     } else {
-        p.fail("unknown command '" + std::string(command) + "'");
+        p.fail("unknown command " + quoted(command));
     }
     return event;
+}
+
+// A wait's span, which must neither be too long by itself nor take the
+// script past the latest program time after the waits before it.
+Nanos parse_wait(std::string_view text, Nanos before, const LineParser& p)
+{
+    Millis ms = parse_millis(text);
+    if (!ms.valid)
+        p.fail("wait needs milliseconds, not " + quoted(text));
+    if (ms.too_long)
+        p.fail("a wait lasts at most " + std::to_string(kLongestWaitMs) + " ms, not " + quoted(text));
+    if (ms.span > kLatestProgramTime - before)
+        p.fail("the waits add up to more than " + millis_text(kLatestProgramTime) + " ms, the longest program time");
+    return ms.span;
 }
 
 const char* button_name(MouseButton button) { return button == MouseButton::Left ? "left" : "right"; }
@@ -183,19 +274,7 @@ std::string script_line(const ScriptEvent& event)
     return {};
 }
 
-std::string wait_line(Nanos span)
-{
-    const int64_t ns = span.count();
-    std::string line = "wait " + std::to_string(ns / 1'000'000);
-    int64_t fraction = ns % 1'000'000;
-    if (fraction == 0)
-        return line;
-    std::string digits = std::to_string(fraction);
-    digits.insert(0, 6 - digits.size(), '0');
-    while (digits.back() == '0')
-        digits.pop_back();
-    return line + "." + digits;
-}
+std::string wait_line(Nanos span) { return "wait " + millis_text(span); }
 
 Script Script::parse(std::string_view text, std::string_view file_name)
 {
@@ -218,10 +297,7 @@ Script Script::parse(std::string_view text, std::string_view file_name)
         LineParser p(file_name, line_number);
         if (words[0] == "wait") {
             p.expect_args(words, 1, "wait MS");
-            auto ms = parse_millis(words[1]);
-            if (!ms)
-                p.fail("wait needs milliseconds, not '" + std::string(words[1]) + "'");
-            at += *ms;
+            at += parse_wait(words[1], at, p);
             continue;
         }
         ScriptEvent event = parse_event(words, p);
@@ -234,9 +310,13 @@ Script Script::parse(std::string_view text, std::string_view file_name)
 
 Script Script::load(const std::filesystem::path& file)
 {
+    // The C library opens a folder for reading, and reading it gives nothing.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file, ignored))
+        throw ScriptError(file.string() + ": cannot open the input script: " + std::strerror(EISDIR));
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        throw ScriptError(file.string() + ": cannot open the input script");
+        throw ScriptError(file.string() + ": cannot open the input script: " + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
     return parse(text.str(), file.string());

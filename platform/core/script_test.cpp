@@ -45,6 +45,14 @@ TEST(Script, LinesWithoutAWaitBetweenThemHappenTogether)
     EXPECT_EQ(script.end(), 1150ms + 250us);
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
 TEST(Script, MalformedLinesNameFileLineAndCause)
 {
     struct Case {
@@ -71,14 +79,50 @@ TEST(Script, MalformedLinesNameFileLineAndCause)
         { "check " + long_hash, "in.txt:1: check needs 64 lower-case hex digits, not '" + long_hash + "'" },
         { "check " + not_hex, "in.txt:1: check needs 64 lower-case hex digits, not '" + not_hex + "'" },
         { "wait 5\ncheck " + long_hash.substr(1) + " x", "in.txt:2: expected: check HASH" },
+        { std::string("snap out\0.bmp", 13), "in.txt:1: a file name has no control characters, not 'out\\x00.bmp'" },
+        { "snap out.bmp\r\r", "in.txt:1: a file name has no control characters, not 'out.bmp\\x0d'" },
+        // Waits longer than 2^31 - 1 ms, or adding up past the clock's end.
+        { "wait 9300000000000", "in.txt:1: a wait lasts at most 2147483647 ms, not '9300000000000'" },
+        { "wait 2147483647.000001", "in.txt:1: a wait lasts at most 2147483647 ms, not '2147483647.000001'" },
+        { "wait 123456789012345678901234567890",
+            "in.txt:1: a wait lasts at most 2147483647 ms, not '123456789012345678901234567890'" },
+        { repeated("wait 2147483647\n", 55),
+            "in.txt:55: the waits add up to more than 117993607032.967032 ms, the longest program time" },
+        // What the script gave is shown escaped and cut, never as it is.
+        { "key \x1b[31mred", "in.txt:1: unknown key name '\\x1b[31mred'" },
+        { std::string("key a\0b", 7), "in.txt:1: unknown key name 'a\\x00b'" },
+        { "jump \\", "in.txt:1: unknown command 'jump'" },
+        { "ju\\mp", "in.txt:1: unknown command 'ju\\\\mp'" },
+        { "time \xc3\xa9", "in.txt:1: time must be HH:MM:SS or HH:MM:SS.hh, not '\\xc3\\xa9'" },
+        { "key " + std::string(81, 'k'), "in.txt:1: unknown key name '" + std::string(80, 'k') + "\u2026'" },
+        { "key " + std::string(80, 'k'), "in.txt:1: unknown key name '" + std::string(80, 'k') + "'" },
+        { "click " + repeated("\x01", 21), "in.txt:1: button must be left or right, not '" + repeated("\\x01", 20) + "\u2026'" },
     };
     for (const Case& c : cases) {
         try {
             Script::parse(c.text, "in.txt");
-            ADD_FAILURE() << "accepted: " << c.text;
+            ADD_FAILURE() << "accepted: " << c.text.substr(0, 100);
         } catch (const ScriptError& error) {
             EXPECT_EQ(error.what(), c.message);
         }
+    }
+}
+
+TEST(Script, TheLongestWaitsAreKept)
+{
+    Script script = Script::parse(repeated("wait 2147483647\n", 54) + "key a\nwait 2029490094.967032", "s");
+    EXPECT_EQ(script.events()[0].at, 54 * 2147483647ms);
+    EXPECT_EQ(script.end(), kLatestProgramTime);
+}
+
+TEST(Script, AFolderIsNoScript)
+{
+    auto dir = std::filesystem::temp_directory_path();
+    try {
+        Script::load(dir);
+        ADD_FAILURE() << "a folder was read as a script";
+    } catch (const ScriptError& error) {
+        EXPECT_EQ(error.what(), dir.string() + ": cannot open the input script: Is a directory");
     }
 }
 

@@ -1,9 +1,12 @@
 #include "session.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 #include "sha256.h"
@@ -45,6 +48,29 @@ std::optional<std::string> environment(const char* name)
     if (!value || !*value)
         return std::nullopt;
     return std::string(value);
+}
+
+// The snapshot is written only at the end of the run; a place that could
+// never take it is better refused before the run than found after it.
+std::filesystem::path writable_snapshot(const std::string& value)
+{
+    const std::filesystem::path file(value);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    std::error_code ignored;
+    const char* problem = nullptr;
+    if (std::filesystem::is_directory(file, ignored))
+        problem = std::strerror(EISDIR);
+    else if (!std::filesystem::exists(folder, ignored))
+        problem = std::strerror(ENOENT);
+    else if (!std::filesystem::is_directory(folder, ignored))
+        problem = std::strerror(ENOTDIR);
+    else if (access(folder.c_str(), W_OK | X_OK) != 0)
+        problem = std::strerror(errno);
+    else if (std::filesystem::exists(file, ignored) && access(file.c_str(), W_OK) != 0)
+        problem = std::strerror(errno);
+    if (problem)
+        throw std::runtime_error("DOSDECK_SNAPSHOT cannot be written to '" + value + "': " + problem);
+    return file;
 }
 
 }  // namespace
@@ -102,7 +128,7 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
             throw std::runtime_error("DOSDECK_TIME must be HH:MM:SS, not '" + *time + "'");
     }
     if (auto snapshot = environment("DOSDECK_SNAPSHOT"))
-        options.snapshot = *snapshot;
+        options.snapshot = writable_snapshot(*snapshot);
     options.snapshot_hash = environment("DOSDECK_SNAPSHOT_HASH") == "1";
     if (auto record = environment("DOSDECK_RECORD")) {
         if (options.video == VideoMode::Headless || options.script)
@@ -161,6 +187,8 @@ int Session::run(const std::function<void()>& program_main)
         std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error.what());
         status = 1;
     }
+    if (const int signal_number = StopSignals::pending())
+        status = 128 + signal_number;
     std::fflush(stdout);
     if (m_graphics_entered && !write_end_snapshot() && status == 0)
         status = 1;
@@ -230,6 +258,7 @@ bool Session::write_end_snapshot()
 // window's events, the script's due events, a frame shown.
 void Session::take_input()
 {
+    end_if_stopped();
     // A game loop comes here thousands of times a second; asking the window
     // system that often costs more than the game.
     if (m_pacer && m_pacer->pump_due(RealClock::now()))
@@ -370,10 +399,14 @@ void Session::check_screen(const ScriptEvent& event)
     end(3);
 }
 
+// A script that asks for a picture it cannot get has failed; going on
+// would only make its later pictures and checks meaningless.
 void Session::snap(const std::filesystem::path& file)
 {
-    if (auto error = write_snapshot(m_screen, file))
+    if (auto error = write_snapshot(m_screen, file)) {
         std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+        end(1);
+    }
 }
 
 void Session::save_screenshot()
@@ -418,6 +451,7 @@ void Session::advance(Nanos to)
 void Session::wait_real(RealClock::time_point deadline)
 {
     for (;;) {
+        end_if_stopped();
         present_if_due();
         if (finish_if_close(deadline))
             return;
@@ -468,6 +502,7 @@ void Session::idle_step()
 // One wait for the window's or the terminal's input; true when some came.
 bool Session::wait_for_live_input(RealClock::time_point deadline)
 {
+    end_if_stopped();
     present_if_due();
     if (m_backend->is_open()) {
         m_backend->wait(m_screen.dirty() ? std::min(deadline, m_next_present) : deadline);
@@ -489,6 +524,12 @@ void Session::take_stdin_key()
     m_stdin.fill(RealClock::time_point {});
     if (auto code = m_stdin.take_key())
         m_keys.push(*code);
+}
+
+void Session::end_if_stopped()
+{
+    if (int signal_number = StopSignals::pending())
+        end(128 + signal_number);
 }
 
 void Session::end_if_used_up()
@@ -577,7 +618,9 @@ bool Session::mouse_call(dos::REGS& regs)
 std::optional<std::string> Session::read_word()
 {
     std::fflush(stdout);
-    return m_stdin.read_word();
+    auto word = m_stdin.read_word();
+    end_if_stopped();
+    return word;
 }
 
 int16_t Session::rand()

@@ -20,6 +20,7 @@
 #include "recorder.h"
 #include "script.h"
 #include "stdin_source.h"
+#include "stop_signals.h"
 #include "terminal.h"
 
 namespace dosdeck {
@@ -91,6 +92,7 @@ private:
     bool finish_if_close(RealClock::time_point deadline);
     bool wait_for_live_input(RealClock::time_point deadline);
     void end_if_used_up();
+    void end_if_stopped();
     bool stdin_gives_keys() const;
     void take_stdin_key();
     bool write_end_snapshot();
@@ -98,6 +100,8 @@ private:
     void snap(const std::filesystem::path& file);
     void check_screen(const ScriptEvent& event);
 
+    // First in, last out: the handlers stay while everything else is given back.
+    StopSignals m_signals;
     Session* m_outer { nullptr };  // the session that was current before this one
     Options m_options;
     std::unique_ptr<Backend> m_backend;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +21,27 @@ using namespace std::chrono_literals;
 using testing::HeadlessSession;
 using testing::SessionSetup;
 using testing::mouse_call;
+using testing::StreamFromFile;
+
+// Runs the body on a headless session without a script, whose keys come from
+// standard input with the given bytes on it.
+int run_on_stdin(const std::string& bytes, const std::function<void()>& body)
+{
+    auto dir = testing::make_temp_dir("dosdeck-stdin");
+    std::ofstream(dir / "stdin", std::ios::binary) << bytes;
+    int status = -1;
+    {
+        StreamFromFile in(0, dir / "stdin", O_RDONLY);
+        Options options;
+        options.program = "test";
+        options.video = VideoMode::Headless;
+        options.drive_c = dir;
+        Session session(std::move(options), std::make_unique<HeadlessBackend>());
+        status = session.run(body);
+    }
+    std::filesystem::remove_all(dir);
+    return status;
+}
 
 Nanos now() { return Session::current().clock().now(); }
 
@@ -102,6 +125,20 @@ TEST(Session, AKeyWaitAfterTheLastKeyEndsTheProgram)
     EXPECT_FALSE(returned);
 }
 
+// The key poll of the games: a key only when bioskey(1) says one waits.
+TEST(Session, EveryByteOnStandardInputReachesTheGamesKeyPoll)
+{
+    std::vector<uint16_t> keys;
+    int status = run_on_stdin(std::string("\0\x1b", 2), [&] {
+        for (int poll = 0; poll < 100; ++poll) {
+            if (dos::bioskey(1))
+                keys.push_back(dos::bioskey(0));
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(keys, (std::vector<uint16_t> { 0x0300, 0x011B }));
+}
+
 TEST(Session, AnInnerSessionGivesTheOuterOneBackWhenItEnds)
 {
     HeadlessSession outer({ .script = "wait 100" });
@@ -116,6 +153,41 @@ TEST(Session, AnInnerSessionGivesTheOuterOneBackWhenItEnds)
         dos::delay(5);
         EXPECT_EQ(now(), 5ms);
     });
+}
+
+TEST(Session, ASignalEndsTheProgramAtItsNextPollAsTerminated)
+{
+    for (int signal_number : { SIGINT, SIGTERM, SIGHUP, SIGQUIT }) {
+        HeadlessSession run({ .script = "wait 1000" });
+        bool polled_on = false;
+        int status = run.run([&] {
+            dos::delay(5);
+            std::raise(signal_number);
+            dos::kbhit();
+            polled_on = true;
+        });
+        EXPECT_EQ(status, 128 + signal_number);
+        EXPECT_FALSE(polled_on) << signal_number;
+    }
+}
+
+// As nohup and a shell's background jobs ask.
+TEST(Session, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    std::signal(SIGHUP, SIG_IGN);
+    bool polled_on = false;
+    int status = -1;
+    {
+        HeadlessSession run({ .script = "wait 1000" });
+        status = run.run([&] {
+            std::raise(SIGHUP);
+            dos::kbhit();
+            polled_on = true;
+        });
+    }
+    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(polled_on);
 }
 
 TEST(Session, ExitEndsTheProgramWithItsStatus)
@@ -261,6 +333,82 @@ TEST(Session, GraphicsStartClearedWithDefaultSettings)
         EXPECT_EQ(gfx::getpixel(640, 479), 0);
         gfx::closegraph();
     });
+}
+
+TEST(Session, ASnapThatCannotBeWrittenEndsTheRunThere)
+{
+    HeadlessSession run({ .script = "wait 30\nsnap /nonexistent-folder/snap.bmp\nwait 1000" });
+    Nanos ended_at {};
+    ::testing::internal::CaptureStderr();
+    int status = run.run([&] {
+        for (;;) {
+            ended_at = now();
+            dos::kbhit();
+        }
+    });
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ended_at, 20ms);  // the poll whose idle step reached the snap
+    EXPECT_NE(errors.find("/nonexistent-folder/snap.bmp"), std::string::npos) << errors;
+}
+
+// A snapshot that fails at the end, after its folder was checked at the start.
+TEST(Session, ASnapshotLostAtTheEndFailsTheRun)
+{
+    auto dir = testing::make_temp_dir("dosdeck-snapshot");
+    Options options;
+    options.program = "test";
+    options.video = VideoMode::Headless;
+    options.script = Script::parse("wait 100", "s");
+    options.snapshot = dir / "gone" / "end.bmp";
+    options.drive_c = dir;
+    std::filesystem::create_directory(dir / "gone");
+    Session session(std::move(options), std::make_unique<HeadlessBackend>());
+    ::testing::internal::CaptureStderr();
+    int status = session.run([&] {
+        gfx::initgraph(nullptr, nullptr, "");
+        std::filesystem::remove_all(dir / "gone");
+    });
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("end.bmp"), std::string::npos) << errors;
+}
+
+// Sets an environment variable for the life of the object.
+class Setting {
+public:
+    Setting(const char* name, const std::string& value) : m_name(name) { setenv(name, value.c_str(), 1); }
+    ~Setting() { unsetenv(m_name); }
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+
+private:
+    const char* m_name;
+};
+
+TEST(Options, ASnapshotThatCouldNeverBeWrittenIsRefusedAtTheStart)
+{
+    auto dir = testing::make_temp_dir("dosdeck-options");
+    std::ofstream(dir / "file") << "x";
+    std::filesystem::create_directory(dir / "locked");
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::vector<std::filesystem::path> refused = { dir / "missing" / "end.bmp", dir / "file" / "end.bmp", dir };
+    if (geteuid() != 0)  // permissions do not hold root back
+        refused.push_back(dir / "locked" / "end.bmp");
+    for (const auto& snapshot : refused) {
+        Setting setting("DOSDECK_SNAPSHOT", snapshot.string());
+        try {
+            Options::from_environment("test", Nanos(1));
+            ADD_FAILURE() << "accepted " << snapshot;
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("DOSDECK_SNAPSHOT"), std::string::npos) << error.what();
+        }
+    }
+    Setting good("DOSDECK_SNAPSHOT", (dir / "end.bmp").string());
+    EXPECT_EQ(Options::from_environment("test", Nanos(1)).snapshot, dir / "end.bmp");
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Session, FilesUseDosNamesOnDriveC)

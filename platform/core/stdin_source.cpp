@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "keys.h"
+#include "stop_signals.h"
 
 namespace dosdeck {
 
@@ -47,18 +48,19 @@ Match match_sequence(const std::deque<uint8_t>& bytes, const Sequence& s)
 
 uint16_t code_for_byte(uint8_t byte)
 {
+    bool shift = false;
+    // A terminal sends NUL for Ctrl+@, Ctrl+2 and Ctrl+Space; as code 0 it
+    // would read as no key at all.
+    if (byte == 0)
+        return find_key_by_char('2', &shift)->ctrl;
     if (byte == '\n' || byte == '\r')
         return 0x1C0D;
     if (byte == 0x7F || byte == 0x08)
         return 0x0E08;
     if (byte == '\t')
         return 0x0F09;
-    if (byte >= 1 && byte <= 26) {
-        bool shift = false;
-        const PcKey* key = find_key_by_char(static_cast<char>('a' + byte - 1), &shift);
-        return key ? key->ctrl : 0;
-    }
-    bool shift = false;
+    if (byte <= 26)
+        return find_key_by_char(static_cast<char>('a' + byte - 1), &shift)->ctrl;
     if (const PcKey* key = find_key_by_char(static_cast<char>(byte), &shift))
         return shift ? key->shift : key->plain;
     return byte;  // other bytes arrive as characters without a scan code
@@ -94,13 +96,13 @@ bool FdStdin::read(std::deque<uint8_t>& bytes, RealClock::time_point deadline)
 {
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RealClock::now());
     int timeout = remaining.count() > 0 ? static_cast<int>(std::min<int64_t>(remaining.count(), 1'000'000)) : 0;
-    struct pollfd p { m_fd, POLLIN, 0 };
-    int ready = poll(&p, 1, timeout);
+    struct pollfd p[2] = { { m_fd, POLLIN, 0 }, { StopSignals::wake_fd(), POLLIN, 0 } };
+    int ready = poll(p, p[1].fd >= 0 ? 2 : 1, timeout);
     if (ready < 0 && errno == EINTR)
         return true;
-    if (ready < 0 || (p.revents & POLLNVAL))
+    if (ready < 0 || (p[0].revents & POLLNVAL))
         return false;
-    if (ready == 0)
+    if (p[0].revents == 0)
         return true;
     std::array<uint8_t, 256> chunk;
     ssize_t got = ::read(m_fd, chunk.data(), chunk.size());
@@ -168,6 +170,8 @@ std::optional<std::string> StdinSource::read_word()
         }
         if (m_end)
             return word.empty() ? std::nullopt : std::optional<std::string>(word);
+        if (StopSignals::pending())
+            return std::nullopt;  // the session ends the program
         read_bytes(RealClock::now() + std::chrono::hours(1));
     }
 }

@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,9 +10,12 @@ namespace dosdeck {
 
 namespace {
 
-// Signal handlers can reach nothing else, so the saved settings live here.
+// What restore_terminal_now needs, where a signal handler can reach it.
 struct termios g_saved_settings {};
 volatile sig_atomic_t g_saved = 0;
+volatile sig_atomic_t g_colored = 0;
+
+constexpr char kDefaultColors[] = "\x1b[0m";
 
 void restore_saved()
 {
@@ -21,28 +23,19 @@ void restore_saved()
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_settings);
 }
 
-void restore_and_reraise(int signal_number)
-{
-    restore_saved();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
-void install_restorers()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    std::atexit(restore_saved);
-    for (int s : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE })
-        std::signal(s, restore_and_reraise);
-}
-
 // DOS colour numbers to ANSI colour indices.
 constexpr int kAnsiColor[8] = { 0, 4, 2, 6, 1, 5, 3, 7 };
 
 }  // namespace
+
+void restore_terminal_now()
+{
+    restore_saved();
+    if (g_colored) {
+        [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, kDefaultColors, sizeof kDefaultColors - 1);
+        g_colored = 0;
+    }
+}
 
 TerminalMode::TerminalMode() : m_terminal(isatty(STDIN_FILENO) == 1) {}
 
@@ -56,7 +49,7 @@ void TerminalMode::raw()
         if (tcgetattr(STDIN_FILENO, &g_saved_settings) != 0)
             return;
         g_saved = 1;
-        install_restorers();
+        std::atexit(restore_saved);
     }
     struct termios settings = g_saved_settings;
     settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -80,8 +73,9 @@ TextScreen::TextScreen() : m_terminal(isatty(STDOUT_FILENO) == 1) {}
 TextScreen::~TextScreen()
 {
     if (m_colored) {
-        std::fputs("\x1b[0m", stdout);
+        std::fputs(kDefaultColors, stdout);
         std::fflush(stdout);
+        g_colored = 0;
     }
 }
 
@@ -116,6 +110,7 @@ void TextScreen::apply_colors()
     if (!m_terminal)
         return;
     m_colored = true;
+    g_colored = 1;
     int fg = kAnsiColor[m_foreground & 7] + (m_foreground & 8 ? 90 : 30);
     std::printf("\x1b[0;%d;%dm", fg, 40 + kAnsiColor[m_background]);
 }

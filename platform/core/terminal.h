@@ -1,11 +1,15 @@
 // The terminal behind standard input and output: raw mode for key reads,
-// restored at exit, on Ctrl+C, on SIGTERM and SIGHUP, and the text screen's
-// control sequences, written only when standard output is a terminal.
+// restored at exit, and the text screen's control sequences, written only
+// when standard output is a terminal.
 #pragma once
 
 #include <cstdint>
 
 namespace dosdeck {
+
+// Gives the terminal its modes and colours back at once; safe in a signal
+// handler, for a process that must end without its usual clean-up.
+void restore_terminal_now();
 
 class TerminalMode {
 public:

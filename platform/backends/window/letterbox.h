@@ -1,10 +1,15 @@
 // Where the 640x480 screen sits in a window of any size: enlarged by the
-// largest whole factor that fits, so that every screen pixel becomes an equal
-// square, and centred with black around it. In a window smaller than the
-// screen it is shrunk to fit, keeping its shape.
+// largest whole factor that fits, at least 1, so that every screen pixel
+// becomes an equal square, and centred with black around it. A window
+// smaller than the screen (the window's minimum size keeps it from that, but
+// a window manager or a small display may not) shows the middle of the
+// screen unscaled: a screen shrunk by dropping rows and columns would break
+// one-pixel outlines and make text unreadable.
 #pragma once
 
 #include <cstdint>
+
+#include "frame_changes.h"
 
 namespace dosdeck {
 
@@ -22,31 +27,28 @@ public:
     Letterbox() = default;
     Letterbox(int window_width, int window_height);
 
+    // The enlarged screen in window coordinates; negative where it is cut.
     int x() const { return m_x; }
     int y() const { return m_y; }
     int width() const { return m_width; }
     int height() const { return m_height; }
-    bool empty() const { return m_width == 0 || m_height == 0; }
-
-    // 0 when the screen is shrunk.
     int factor() const { return m_factor; }
 
-    // The screen column or row shown at a column or row of the box.
-    int source_x(int box_x) const;
-    int source_y(int box_y) const;
+    // The part of the screen that the window shows.
+    ScreenRect visible() const { return m_visible; }
+    bool empty() const { return m_visible.width == 0 || m_visible.height == 0; }
 
     // The screen pixel under a window position, clamped to the screen, so that
     // a pointer over the black border reports the nearest edge.
     ScreenPoint to_screen(int window_x, int window_y) const;
 
 private:
-    int source(int offset, int box_size, int screen_size) const;
-
     int m_x = 0;
     int m_y = 0;
     int m_width = 0;
     int m_height = 0;
-    int m_factor = 0;
+    int m_factor = 1;
+    ScreenRect m_visible {};
 };
 
 }  // namespace dosdeck

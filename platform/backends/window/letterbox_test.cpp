@@ -35,17 +35,25 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, LetterboxTest,
         // Full HD: the height allows 2.25, so 2, with 320 columns each side.
         BoxCase { 1920, 1080, 320, 60, 1280, 960, 2 },
         BoxCase { 1279, 2000, 319, 760, 640, 480, 1 },
-        // Narrower than the screen: full width, 3/4 of it high, centred.
-        BoxCase { 320, 400, 0, 80, 320, 240, 0 },
-        // Lower than the screen: full height, 4/3 of it wide, centred.
-        BoxCase { 400, 150, 100, 0, 200, 150, 0 },
-        BoxCase { 0, 0, 0, 0, 0, 0, 0 }));
+        // Smaller than the screen: unscaled and centred, the edges cut off,
+        // never shrunk by dropping rows and columns.
+        BoxCase { 320, 400, -160, -40, 640, 480, 1 },
+        BoxCase { 400, 150, -120, -165, 640, 480, 1 },
+        BoxCase { 0, 0, -320, -240, 640, 480, 1 }));
 
 TEST(LetterboxTest, EmptyOnlyWithoutRoom)
 {
     EXPECT_TRUE(Letterbox(0, 0).empty());
-    EXPECT_TRUE(Letterbox(1, 1).empty());  // 1 x 0.75 rounds to nothing
-    EXPECT_FALSE(Letterbox(4, 3).empty());
+    EXPECT_TRUE(Letterbox(0, 480).empty());
+    EXPECT_FALSE(Letterbox(1, 1).empty());
+}
+
+TEST(LetterboxTest, ShowsWhatFitsOfTheScreen)
+{
+    EXPECT_EQ(Letterbox(1300, 1000).visible(), (ScreenRect { 0, 0, 640, 480 }));
+    EXPECT_EQ(Letterbox(1000, 700).visible(), (ScreenRect { 0, 0, 640, 480 }));
+    EXPECT_EQ(Letterbox(320, 400).visible(), (ScreenRect { 160, 40, 320, 400 }));
+    EXPECT_EQ(Letterbox(1, 1).visible(), (ScreenRect { 319, 239, 1, 1 }));
 }
 
 TEST(LetterboxTest, WindowPositionsMapBackToScreenPixels)
@@ -66,17 +74,19 @@ TEST(LetterboxTest, WindowPositionsMapBackToScreenPixels)
     EXPECT_EQ(at(-50, 500), std::make_pair(0, 240));
 }
 
-TEST(LetterboxTest, ShrunkScreenKeepsItsEdges)
+// The pointer names the screen pixel under it at every size.
+TEST(LetterboxTest, APointerInASmallWindowIsOnThePixelItShows)
 {
-    Letterbox box(320, 400);  // half size at (0, 80)
-    ScreenPoint p = box.to_screen(319, 319);
-    EXPECT_EQ(p.x, 639);
-    EXPECT_EQ(p.y, 479);
-    p = box.to_screen(0, 80);
-    EXPECT_EQ(p.x, 0);
-    EXPECT_EQ(p.y, 0);
-    EXPECT_EQ(box.source_x(1), 2);    // 1 * 639 / 319
-    EXPECT_EQ(box.source_y(120), 240);  // 120 * 479 / 239 = 240.5
+    Letterbox box(320, 400);  // shows screen columns 160-479 and rows 40-439
+    auto at = [&](int x, int y) {
+        ScreenPoint p = box.to_screen(x, y);
+        return std::make_pair(int { p.x }, int { p.y });
+    };
+    EXPECT_EQ(at(0, 0), std::make_pair(160, 40));
+    EXPECT_EQ(at(1, 1), std::make_pair(161, 41));
+    EXPECT_EQ(at(319, 399), std::make_pair(479, 439));
+    EXPECT_EQ(Letterbox(1000, 700).to_screen(180 + 639, 110 + 479).x, 639);
+    EXPECT_EQ(Letterbox(1000, 700).to_screen(180 + 639, 110 + 479).y, 479);
 }
 
 TEST(LetterboxTest, InitialFactorFitsTheUsableArea)

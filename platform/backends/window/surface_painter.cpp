@@ -1,5 +1,6 @@
 #include "surface_painter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -81,9 +82,6 @@ void SurfacePainter::prepare(const SDL_Surface& surface)
         m_colors[i] = SDL_MapRGB(surface.format, kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b);
     m_black = SDL_MapRGB(surface.format, 0, 0, 0);
     m_box = Letterbox(surface.w, surface.h);
-    m_source_columns.resize(m_box.factor() == 0 ? m_box.width() : 0);
-    for (size_t x = 0; x < m_source_columns.size(); ++x)
-        m_source_columns[x] = static_cast<uint16_t>(m_box.source_x(static_cast<int>(x)));
 }
 
 void SurfacePainter::paint_all(SDL_Surface& surface, const Framebuffer& frame) const
@@ -95,36 +93,36 @@ void SurfacePainter::paint_all(SDL_Surface& surface, const Framebuffer& frame) c
 std::vector<SDL_Rect> SurfacePainter::paint_areas(SDL_Surface& surface, const Framebuffer& frame,
     const std::vector<ScreenRect>& areas) const
 {
-    if (m_box.factor() == 0 && !areas.empty()) {
-        paint_screen(surface, frame, kWholeScreen);
-        return { surface_rect(kWholeScreen) };
-    }
     std::vector<SDL_Rect> rects;
     rects.reserve(areas.size());
     for (const ScreenRect& area : areas) {
-        paint_screen(surface, frame, area);
-        rects.push_back(surface_rect(area));
+        if (paint_screen(surface, frame, area))
+            rects.push_back(surface_rect(shown_part(area)));
     }
     return rects;
 }
 
-void SurfacePainter::paint_screen(SDL_Surface& surface, const Framebuffer& frame, const ScreenRect& area) const
+// False when none of the area is in the window.
+bool SurfacePainter::paint_screen(SDL_Surface& surface, const Framebuffer& frame, const ScreenRect& area) const
 {
-    if (m_box.empty())
-        return;
+    const ScreenRect shown = shown_part(area);
+    if (shown.width <= 0 || shown.height <= 0)
+        return false;
     if (m_bytes_per_pixel == 4)
-        paint<uint32_t>(surface, frame, area);
+        paint_enlarged<uint32_t>(surface, frame, shown);
     else
-        paint<uint16_t>(surface, frame, area);
+        paint_enlarged<uint16_t>(surface, frame, shown);
+    return true;
 }
 
-template <typename Pixel>
-void SurfacePainter::paint(SDL_Surface& surface, const Framebuffer& frame, const ScreenRect& area) const
+ScreenRect SurfacePainter::shown_part(const ScreenRect& area) const
 {
-    if (m_box.factor() == 0)
-        paint_shrunk<Pixel>(surface, frame);
-    else
-        paint_enlarged<Pixel>(surface, frame, area);
+    const ScreenRect visible = m_box.visible();
+    const int left = std::max(area.x, visible.x);
+    const int top = std::max(area.y, visible.y);
+    const int right = std::min(area.x + area.width, visible.x + visible.width);
+    const int bottom = std::min(area.y + area.height, visible.y + visible.height);
+    return { left, top, right - left, bottom - top };
 }
 
 // Each screen row is converted once into the surface and then copied down
@@ -144,18 +142,6 @@ void SurfacePainter::paint_enlarged(SDL_Surface& surface, const Framebuffer& fra
     }
 }
 
-template <typename Pixel>
-void SurfacePainter::paint_shrunk(SDL_Surface& surface, const Framebuffer& frame) const
-{
-    const ColorTable<Pixel> colors = narrowed<Pixel>(m_colors);
-    for (int y = 0; y < m_box.height(); ++y) {
-        Pixel* out = pixel_at<Pixel>(surface, m_box.x(), m_box.y() + y);
-        const uint8_t* source = frame.row(m_box.source_y(y));
-        for (int x = 0; x < m_box.width(); ++x)
-            out[x] = colors[color_number(source[m_source_columns[x]])];
-    }
-}
-
 void SurfacePainter::paint_border(SDL_Surface& surface) const
 {
     const int right = m_box.x() + m_box.width();
@@ -171,8 +157,6 @@ void SurfacePainter::paint_border(SDL_Surface& surface) const
 
 SDL_Rect SurfacePainter::surface_rect(const ScreenRect& area) const
 {
-    if (m_box.factor() == 0)
-        return { m_box.x(), m_box.y(), m_box.width(), m_box.height() };
     const int factor = m_box.factor();
     return { m_box.x() + area.x * factor, m_box.y() + area.y * factor, area.width * factor,
         area.height * factor };

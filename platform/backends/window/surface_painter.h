@@ -28,19 +28,17 @@ public:
     void paint_all(SDL_Surface& surface, const Framebuffer& frame) const;
 
     // Repaints the given parts of the screen and returns the rectangles of the
-    // surface that changed. A shrunk screen is repainted whole.
+    // surface that changed.
     std::vector<SDL_Rect> paint_areas(SDL_Surface& surface, const Framebuffer& frame,
         const std::vector<ScreenRect>& areas) const;
 
 private:
     template <typename Pixel>
-    void paint(SDL_Surface& surface, const Framebuffer& frame, const ScreenRect& area) const;
-    template <typename Pixel>
     void paint_enlarged(SDL_Surface& surface, const Framebuffer& frame, const ScreenRect& area) const;
-    template <typename Pixel>
-    void paint_shrunk(SDL_Surface& surface, const Framebuffer& frame) const;
 
-    void paint_screen(SDL_Surface& surface, const Framebuffer& frame, const ScreenRect& area) const;
+    bool paint_screen(SDL_Surface& surface, const Framebuffer& frame, const ScreenRect& area) const;
+    // The part of a screen area that the window shows.
+    ScreenRect shown_part(const ScreenRect& area) const;
     void paint_border(SDL_Surface& surface) const;
     SDL_Rect surface_rect(const ScreenRect& area) const;
 
@@ -48,7 +46,6 @@ private:
     uint32_t m_black = 0;
     int m_bytes_per_pixel = 0;
     Letterbox m_box;
-    std::vector<uint16_t> m_source_columns;  // for the shrunk screen
 };
 
 }  // namespace dosdeck

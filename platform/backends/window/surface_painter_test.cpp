@@ -94,27 +94,31 @@ TEST(SurfacePainterTest, PaintsOnlyTheGivenAreas)
     EXPECT_EQ(colour_at(*surface, 210, 220), kBlack);
 }
 
-TEST(SurfacePainterTest, ShrinksIntoASmallWindow)
+TEST(SurfacePainterTest, ASmallWindowShowsTheMiddleOfTheScreenUnscaled)
 {
-    SurfacePtr surface = make_surface(320, 400);  // half size at (0, 80)
+    SurfacePtr surface = make_surface(320, 400);  // screen columns 160-479, rows 40-439
     Framebuffer frame;
-    frame.set(639, 479, 12);
+    frame.set(160, 40, 12);
+    frame.set(161, 40, 4);
+    frame.set(479, 439, 14);
     SurfacePainter painter;
     painter.prepare(*surface);
     painter.paint_all(*surface, frame);
 
-    EXPECT_EQ(colour_at(*surface, 319, 319), kLightRed);
-    EXPECT_EQ(colour_at(*surface, 318, 318), kBlack);
-    EXPECT_EQ(colour_at(*surface, 0, 0), kBlack);
-    EXPECT_EQ(colour_at(*surface, 319, 399), kBlack);
+    EXPECT_EQ(colour_at(*surface, 0, 0), kLightRed);
+    EXPECT_EQ(colour_at(*surface, 1, 0), kRed);
+    EXPECT_EQ(colour_at(*surface, 0, 1), kBlack);
+    EXPECT_EQ(colour_at(*surface, 319, 399), kYellow);
 
-    frame.set(0, 0, 4);
-    std::vector<SDL_Rect> rects = painter.paint_areas(*surface, frame, { { 0, 0, 1, 1 } });
-    ASSERT_EQ(rects.size(), 1u);
-    EXPECT_EQ(rects[0].y, 80);
-    EXPECT_EQ(rects[0].w, 320);
-    EXPECT_EQ(rects[0].h, 240);
-    EXPECT_EQ(colour_at(*surface, 0, 80), kRed);
+    frame.set(0, 0, 2);
+    frame.set(470, 430, 2);
+    std::vector<SDL_Rect> rects = painter.paint_areas(*surface, frame, { { 0, 0, 1, 1 }, { 470, 430, 20, 20 } });
+    ASSERT_EQ(rects.size(), 1u);  // the first area is not in the window
+    EXPECT_EQ(rects[0].x, 310);
+    EXPECT_EQ(rects[0].y, 390);
+    EXPECT_EQ(rects[0].w, 10);
+    EXPECT_EQ(rects[0].h, 10);
+    EXPECT_EQ(colour_at(*surface, 310, 390), kGreen);
 }
 
 TEST(SurfacePainterTest, SixteenBitSurfaces)

@@ -3,13 +3,21 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "frame_changes.h"
+#include "lost_window.h"
+#include "stop_signals.h"
 #include "surface_painter.h"
 #include "window_keys.h"
 
@@ -39,6 +47,9 @@ class VideoSubsystem {
 public:
     VideoSubsystem()
     {
+        // SDL would turn SIGINT and SIGTERM into a quit, and the program
+        // would end as if its window had been closed; the core handles them.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw no_display(SDL_GetError());
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -51,6 +62,53 @@ public:
     ~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
     VideoSubsystem(const VideoSubsystem&) = delete;
     VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+};
+
+// SDL's wait for events sleeps through signals. A stop signal that the core
+// notes wakes it through this thread, which only waits on the core's pipe
+// and then pushes an event; the signals themselves stay with the program.
+class SignalWaker {
+public:
+    SignalWaker()
+    {
+        const int wake_fd = StopSignals::wake_fd();
+        if (wake_fd < 0 || pipe2(m_quit, O_CLOEXEC) != 0)
+            return;
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        m_thread = std::thread([this, wake_fd] { watch(wake_fd); });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    ~SignalWaker()
+    {
+        if (m_thread.joinable()) {
+            const char byte = 0;
+            [[maybe_unused]] ssize_t written = write(m_quit[1], &byte, 1);
+            m_thread.join();
+        }
+        for (int fd : m_quit) {
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    SignalWaker(const SignalWaker&) = delete;
+    SignalWaker& operator=(const SignalWaker&) = delete;
+
+private:
+    void watch(int wake_fd)
+    {
+        struct pollfd fds[2] = { { wake_fd, POLLIN, 0 }, { m_quit[0], POLLIN, 0 } };
+        while (poll(fds, 2, -1) < 0 && errno == EINTR) { }
+        if (fds[0].revents & POLLIN) {
+            SDL_Event wake {};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        }
+    }
+
+    int m_quit[2] = { -1, -1 };
+    std::thread m_thread;
 };
 
 struct WindowDeleter {
@@ -88,6 +146,7 @@ SDL_Window* create_window(const std::string& title)
         kScreenWidth * factor, kScreenHeight * factor, SDL_WINDOW_RESIZABLE);
     if (!window)
         throw no_display(SDL_GetError());
+    SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
     return window;
 }
 
@@ -99,6 +158,7 @@ public:
     {
         prefer_native_surface();
         m_window.reset(create_window(title));
+        m_lost.watch(m_window.get());
         // Keys are read as key presses; an input method would only hold
         // them back to compose text.
         SDL_StopTextInput();
@@ -118,6 +178,16 @@ public:
             return;
         std::vector<SDL_Rect> rects = m_painter.paint_areas(*m_surface, m_shown, areas);
         SDL_UpdateWindowSurfaceRects(m_window.get(), rects.data(), static_cast<int>(rects.size()));
+    }
+
+    // Only a window manager that honours it keeps to the minimum size; a
+    // window made smaller anyway is set back.
+    void keep_minimum_size()
+    {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(m_window.get(), &width, &height);
+        if (width < kScreenWidth || height < kScreenHeight)
+            SDL_SetWindowSize(m_window.get(), std::max(width, kScreenWidth), std::max(height, kScreenHeight));
     }
 
     // The surface is replaced whenever the window's size changes.
@@ -146,6 +216,9 @@ public:
 
     const Letterbox& letterbox() const { return m_painter.letterbox(); }
 
+    void note(const SDL_Event& event) { m_lost.note(event); }
+    bool lost() const { return m_lost.lost(); }
+
     int refresh_hz() const
     {
         SDL_DisplayMode mode {};
@@ -156,7 +229,9 @@ public:
     }
 
 private:
+    LostWindowWatch m_lost;  // until SDL's video, and its X connection, are gone
     VideoSubsystem m_video;
+    SignalWaker m_waker;
     std::unique_ptr<SDL_Window, WindowDeleter> m_window;
     SDL_Surface* m_surface = nullptr;  // the window's own
     SurfacePainter m_painter;
@@ -200,6 +275,8 @@ void WindowBackend::poll(std::vector<InputEvent>& events)
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handle_event(event, events);
+    if (m_window->lost())
+        report_quit(events);
 }
 
 void WindowBackend::wait(RealClock::time_point deadline)
@@ -246,6 +323,9 @@ void WindowBackend::handle_event(const SDL_Event& event, std::vector<InputEvent>
     case SDL_QUIT:
         report_quit(events);
         break;
+    case SDL_SYSWMEVENT:
+        m_window->note(event);
+        break;
     default:
         break;
     }
@@ -273,6 +353,7 @@ void WindowBackend::handle_window_event(const SDL_WindowEvent& window, std::vect
 {
     switch (window.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        m_window->keep_minimum_size();
         m_window->reshape();
         break;
     case SDL_WINDOWEVENT_EXPOSED:

@@ -46,6 +46,8 @@ int16_t rand();
 // drive Z: the native root; backslashes separate; case is ignored).
 char* getcwd(char* buffer, int16_t length);
 std::FILE* fopen(const char* filename, const char* mode);
+int16_t rename(const char* oldname, const char* newname);  // 0, or -1 with errno set
+int16_t remove(const char* filename);                     // 0, or -1 with errno set
 
 // Ends the program: snapshot, window and terminal are dealt with first.
 [[noreturn]] void exit(int16_t status);

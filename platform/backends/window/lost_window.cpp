@@ -1,0 +1,64 @@
+#include "lost_window.h"
+
+#include <SDL_syswm.h>
+
+namespace dosdeck {
+
+namespace {
+
+// Xlib has one error handler for the process, which gets no context.
+XErrorHandler g_previous = nullptr;
+::Window g_watched = 0;
+bool g_lost = false;
+
+// Errors about the watched window mark it lost; all others go on.
+int on_error(Display* display, XErrorEvent* error)
+{
+    if (g_watched != 0 && error->resourceid == g_watched
+        && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        g_lost = true;
+        return 0;
+    }
+    return g_previous ? g_previous(display, error) : 0;
+}
+
+}  // namespace
+
+// Installed before SDL's video starts, so that SDL passes on to it the errors
+// its own handler sees, and gives it back when it closes its connections,
+// where the last errors about the destroyed window arrive.
+LostWindowWatch::LostWindowWatch() { g_previous = XSetErrorHandler(on_error); }
+
+LostWindowWatch::~LostWindowWatch()
+{
+    XErrorHandler current = XSetErrorHandler(g_previous);
+    if (current != on_error)
+        XSetErrorHandler(current);
+    g_previous = nullptr;
+    g_watched = 0;
+    g_lost = false;
+}
+
+void LostWindowWatch::watch(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    g_watched = info.info.x11.window;
+    g_lost = false;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void LostWindowWatch::note(const SDL_Event& event)
+{
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == g_watched)
+        g_lost = true;
+}
+
+bool LostWindowWatch::lost() const { return g_lost; }
+
+}  // namespace dosdeck
