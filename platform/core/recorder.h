@@ -7,14 +7,22 @@
 // its replay, run headless, so take the same course and end on the same
 // screen. Closing the window is held the same way and ends the program where
 // the replay, its script used up, would end too.
+//
+// The recording checks itself: after each second of program time in which
+// the screen changed, and at the end, it writes down the screen's hash as a
+// check line. Input is taken each time program time moves, before anything
+// is drawn at the new time, so the screen then is the one a replay finds
+// when its time reaches the check.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "framebuffer.h"
 #include "host.h"
 #include "script.h"
 
@@ -24,7 +32,8 @@ class Recorder {
 public:
     // Writes the header and the time of day at start; throws
     // std::runtime_error when the file cannot be written.
-    Recorder(const std::filesystem::path& file, const std::string& program, Nanos start_of_day);
+    Recorder(const std::filesystem::path& file, const std::string& program, Nanos start_of_day,
+        const Framebuffer& screen);
 
     // Keys, mouse moves, button presses and releases, and the window's close.
     void hold(const InputEvent& event);
@@ -34,17 +43,19 @@ public:
     bool time_moved(Nanos now) const { return now > m_taken_at; }
 
     // The held input, written down at now, once program time has moved since
-    // input was last taken; nothing before.
+    // input was last taken; nothing before. Checks the seconds passed since.
     std::vector<ScriptEvent> take(Nanos now);
 
     // The window was closed and that has been taken: the script is used up.
     bool quit_taken() const { return m_quit_taken; }
 
-    // The last wait, so that the replay runs to where the session ended;
-    // a message when the file could not be written.
+    // The last wait, so that the replay runs to where the session ended, and
+    // the last check; a message when the file could not be written.
     std::optional<std::string> finish(Nanos end);
 
 private:
+    void check_seconds_passed(Nanos now);
+    void write_check(Nanos at, std::string hash);
     void write_wait_to(Nanos at);
 
     std::filesystem::path m_file;
@@ -54,6 +65,12 @@ private:
     bool m_quit_taken { false };
     Nanos m_taken_at { -1 };
     Nanos m_written_to { 0 };
+    const Framebuffer& m_screen;
+    // The screen as the last take found it: what a replay's time reaches at
+    // the end, before the program draws anything more.
+    std::vector<uint8_t> m_screen_when_taken;
+    std::string m_checked_hash;
+    std::optional<Nanos> m_checked_at;
 };
 
 }  // namespace dosdeck

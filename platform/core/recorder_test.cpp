@@ -59,8 +59,9 @@ protected:
 
 TEST_F(RecorderTest, HoldsInputUntilProgramTimeMovesAndStampsItThen)
 {
+    const auto screen = std::make_unique<Framebuffer>();
     {
-        Recorder recorder(m_file, "serpent", 10h + 30min + 5s + 70ms);
+        Recorder recorder(m_file, "serpent", 10h + 30min + 5s + 70ms, *screen);
         recorder.hold(key(0x1E61));
         EXPECT_EQ(recorder.take(0ms).size(), 1u);  // the first take counts as time moving
         recorder.hold(move(5, 6));
@@ -81,12 +82,47 @@ TEST_F(RecorderTest, HoldsInputUntilProgramTimeMovesAndStampsItThen)
     std::string recording = contents(m_file);
     EXPECT_TRUE(recording.starts_with("# dosdeck session recording\n# program: serpent\n# build: "));
     EXPECT_EQ(script_part(recording),
-        "time 10:30:05.07\nkey a\nwait 15\nmouse 5 6\nwait 6.5\ndown right\nwait 18.5\n");
+        "time 10:30:05.07\nkey a\nwait 15\nmouse 5 6\nwait 6.5\ndown right\nwait 18.5\ncheck "
+            + sha256_hex(screen->pixels()) + "\n");
+}
+
+// Each check holds the screen as it was when time last moved: what a replay
+// sees when its time reaches the check.
+TEST_F(RecorderTest, ChecksTheSecondsInWhichTheScreenChangedAndTheEnd)
+{
+    auto screen = std::make_unique<Framebuffer>();
+    auto expected = std::make_unique<Framebuffer>();
+    std::string red, blue;
+    {
+        Recorder recorder(m_file, "serpent", 12h, *screen);
+        recorder.take(0ms);
+        screen->set(1, 1, gfx::RED);
+        recorder.take(400ms);
+        recorder.take(1000ms);  // the whole second itself
+        expected->set(1, 1, gfx::RED);
+        red = sha256_hex(expected->pixels());
+        recorder.take(2500ms);  // nothing changed in the second before
+        screen->set(1, 1, gfx::BLUE);
+        screen->set(1, 1, gfx::RED);  // changed and back
+        recorder.take(2900ms);
+        recorder.take(3100ms);
+        screen->set(2, 2, gfx::BLUE);
+        recorder.hold(key(0x1E61));
+        recorder.take(7200ms);  // one check for the four seconds passed
+        screen->set(3, 3, gfx::GREEN);  // drawn after time last moved
+        EXPECT_FALSE(recorder.finish(7200ms).has_value());
+    }
+    expected->set(2, 2, gfx::BLUE);
+    blue = sha256_hex(expected->pixels());
+    EXPECT_EQ(script_part(contents(m_file)),
+        "time 12:00:00.00\nwait 1000\ncheck " + red + "\nwait 3000\ncheck " + blue + "\nwait 3200\nkey a\ncheck "
+            + blue + "\n");
 }
 
 TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnce)
 {
-    EXPECT_THROW(Recorder(m_dir / "no" / "such" / "folder.txt", "serpent", 12h), std::runtime_error);
+    const auto screen = std::make_unique<Framebuffer>();
+    EXPECT_THROW(Recorder(m_dir / "no" / "such" / "folder.txt", "serpent", 12h, *screen), std::runtime_error);
 }
 
 // Input as a person gives it, each batch some real time after the one
@@ -114,6 +150,7 @@ void traced_program(std::vector<std::string>& trace, const std::function<void()>
     gfx::initgraph(&driver, &mode, "");
     mouse_call(0);
     for (int round = 0;; ++round) {
+        gfx::putpixel(round % 640, 100, 1 + round % 15);  // so that its checks have something to see
         trace.push_back(position());
         trace.push_back("releases " + std::to_string(mouse_call(6, 0).x.bx) + "," + std::to_string(mouse_call(6, 1).x.bx));
         if (round % 2 == 1)
@@ -198,6 +235,7 @@ TEST_F(RecorderTest, ALiveSessionReplaysHeadlessExactly)
     const std::string recording = contents(m_file);
     EXPECT_NE(recording.find("\ntime 12:00:00.00\n"), std::string::npos);
     EXPECT_NE(recording.find("\nkey Esc\n"), std::string::npos);
+    EXPECT_NE(recording.find("\ncheck "), std::string::npos);
     Played again = replay(recording);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.trace, live.trace) << recording;

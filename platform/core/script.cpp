@@ -1,5 +1,6 @@
 #include "script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -142,14 +143,19 @@ std::optional<MouseButton> parse_button(std::string_view text)
     return std::nullopt;
 }
 
+bool is_screen_hash(std::string_view text)
+{
+    auto lower_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), lower_hex);
+}
+
 class LineParser {
 public:
     LineParser(std::string_view file, int line) : m_file(file), m_line(line) {}
 
-    [[noreturn]] void fail(const std::string& what) const
-    {
-        throw ScriptError(std::string(m_file) + ":" + std::to_string(m_line) + ": " + what);
-    }
+    std::string where() const { return std::string(m_file) + ":" + std::to_string(m_line); }
+
+    [[noreturn]] void fail(const std::string& what) const { throw ScriptError(where() + ": " + what); }
 
     void expect_args(const std::vector<std::string_view>& words, size_t count, const char* usage) const
     {
@@ -206,6 +212,13 @@ ScriptEvent parse_event(const std::vector<std::string_view>& words, const LinePa
             p.fail("a file name has no control characters, not " + quoted(words[1]));
         event.kind = ScriptEvent::Kind::Snap;
         event.file = std::string(words[1]);
+    } else if (command == "check") {
+        p.expect_args(words, 1, "check HASH");
+        if (!is_screen_hash(words[1]))
+            p.fail("check needs 64 lower-case hex digits, not " + quoted(words[1]));
+        event.kind = ScriptEvent::Kind::Check;
+        event.screen_hash = std::string(words[1]);
+        event.where = p.where();
     } else {
         p.fail("unknown command " + quoted(command));
     }
@@ -279,6 +292,8 @@ std::string script_line(const ScriptEvent& event)
     }
     case ScriptEvent::Kind::Snap:
         return "snap " + event.file;
+    case ScriptEvent::Kind::Check:
+        return "check " + event.screen_hash;
     }
     return {};
 }
@@ -352,9 +367,11 @@ std::span<const ScriptEvent> ScriptPlayer::take_due(Nanos now)
 std::optional<Nanos> ScriptPlayer::next_event_time() const
 {
     auto events = m_script.events();
-    if (m_next >= events.size())
-        return std::nullopt;
-    return events[m_next].at;
+    for (size_t i = m_next; i < events.size(); ++i) {
+        if (events[i].kind != ScriptEvent::Kind::Check)
+            return events[i].at;
+    }
+    return std::nullopt;
 }
 
 std::optional<Nanos> ScriptPlayer::next_stop(Nanos now) const

@@ -18,7 +18,7 @@
 namespace dosdeck {
 
 struct ScriptEvent {
-    enum class Kind : uint8_t { Key, Mouse, Down, Up, Click, Time, Snap };
+    enum class Kind : uint8_t { Key, Mouse, Down, Up, Click, Time, Snap, Check };
 
     Nanos at {};
     Kind kind {};
@@ -28,6 +28,8 @@ struct ScriptEvent {
     MouseButton button {};
     Nanos time_of_day {};
     std::string file;
+    std::string screen_hash;  // what a check expects
+    std::string where;        // "FILE:LINE", for a check's report
 };
 
 // The line that gives the event in a script ("key Up", "mouse 10 20",
@@ -68,6 +70,8 @@ public:
 
     // The events due at or before now, not handed out before.
     std::span<const ScriptEvent> take_due(Nanos now);
+    // Checks are left out: they only look at the screen, which stays as it
+    // is while time moves, so time need not stop for them.
     std::optional<Nanos> next_event_time() const;
     // The time lines before the first wait and before every other line: they
     // give the time of day from the very start.

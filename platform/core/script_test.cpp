@@ -59,6 +59,7 @@ TEST(Script, MalformedLinesNameFileLineAndCause)
         std::string text;
         std::string message;
     };
+    const std::string upper(64, 'A'), long_hash(65, '0'), not_hex = std::string(63, 'a') + "g";
     const Case cases[] = {
         { "jump 3", "in.txt:1: unknown command 'jump'" },
         { "wait 1\n\nkey Foo", "in.txt:3: unknown key name 'Foo'" },
@@ -72,6 +73,12 @@ TEST(Script, MalformedLinesNameFileLineAndCause)
         { "time 25:00:00", "in.txt:1: time must be HH:MM:SS or HH:MM:SS.hh, not '25:00:00'" },
         { "key a b", "in.txt:1: expected: key NAME" },
         { "snap", "in.txt:1: expected: snap FILE" },
+        { "check", "in.txt:1: expected: check HASH" },
+        { "check 0123", "in.txt:1: check needs 64 lower-case hex digits, not '0123'" },
+        { "check " + upper, "in.txt:1: check needs 64 lower-case hex digits, not '" + upper + "'" },
+        { "check " + long_hash, "in.txt:1: check needs 64 lower-case hex digits, not '" + long_hash + "'" },
+        { "check " + not_hex, "in.txt:1: check needs 64 lower-case hex digits, not '" + not_hex + "'" },
+        { "wait 5\ncheck " + long_hash.substr(1) + " x", "in.txt:2: expected: check HASH" },
         { std::string("snap out\0.bmp", 13), "in.txt:1: a file name has no control characters, not 'out\\x00.bmp'" },
         { "snap out.bmp\r\r", "in.txt:1: a file name has no control characters, not 'out.bmp\\x0d'" },
         // Waits longer than 2^31 - 1 ms, or adding up past the clock's end.
@@ -133,6 +140,23 @@ TEST(Script, PlayerHandsOutEventsOnceAndKnowsWhenItIsPlayedOut)
     EXPECT_EQ(player.next_stop(15ms), std::nullopt);
 }
 
+TEST(Script, TimeDoesNotStopForChecks)
+{
+    const std::string check = "check " + std::string(64, '0') + "\n";
+    ScriptPlayer player(Script::parse("wait 5\n" + check + "wait 10\nkey a\nwait 5\n" + check + "wait 5\n" + check, "in.txt"));
+    EXPECT_EQ(player.next_stop(0ms), 15ms);
+    auto due = player.take_due(15ms);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].kind, Kind::Check);
+    EXPECT_EQ(due[0].at, 5ms);
+    EXPECT_EQ(due[0].where, "in.txt:2");
+    EXPECT_EQ(due[0].screen_hash, std::string(64, '0'));
+    EXPECT_EQ(player.next_stop(15ms), 25ms);  // the end, past the check at 20 ms
+    EXPECT_FALSE(player.played_out(24ms));
+    EXPECT_EQ(player.take_due(25ms).size(), 2u);
+    EXPECT_TRUE(player.played_out(25ms));
+}
+
 TEST(Script, LeadingTimeLinesAreTakenBeforeAnythingElse)
 {
     ScriptPlayer player(Script::parse("time 10:00:00\ntime 11:00:00\nkey a\ntime 12:00:00\nwait 5", "s"));
@@ -148,7 +172,8 @@ TEST(Script, LeadingTimeLinesAreTakenBeforeAnythingElse)
 TEST(Script, EventsWrittenAsLinesParseBackToThemselves)
 {
     const char* lines[] = { "key Up", "key A", "key Alt+x", "mouse 0 479", "down left", "up right",
-        "click left", "time 09:05:07.03", "snap out.bmp" };
+        "click left", "time 09:05:07.03", "snap out.bmp",
+        "check 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" };
     for (const char* line : lines) {
         Script script = Script::parse(line, "s");
         ASSERT_EQ(script.events().size(), 1u) << line;

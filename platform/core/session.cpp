@@ -107,7 +107,7 @@ std::unique_ptr<InputSource> Session::choose_input()
     if (m_options.script)
         return make_script_input(*m_options.script, m_clock);
     if (m_options.record) {
-        auto recorder = std::make_unique<Recorder>(*m_options.record, m_options.program, m_clock.day_origin());
+        auto recorder = std::make_unique<Recorder>(*m_options.record, m_options.program, m_clock.day_origin(), m_screen);
         return make_recorded_input(std::move(recorder), m_stdin);
     }
     return make_live_input(m_stdin);
@@ -263,9 +263,27 @@ void Session::give(const ScriptEvent& event)
     case ScriptEvent::Kind::Snap:
         snap(event.file);
         break;
+    case ScriptEvent::Kind::Check:
+        check_screen(event);
+        break;
     }
 }
 
+// A replay that has gone astray stops where it first shows, leaving its
+// snapshot to look at.
+void Session::check_screen(const ScriptEvent& event)
+{
+    const std::string now = sha256_hex(m_screen.pixels());
+    if (now == event.screen_hash)
+        return;
+    if (m_graphics_entered)
+        write_end_snapshot();
+    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where.c_str(), now.c_str());
+    end(3);
+}
+
+// A script that asks for a picture it cannot get has failed; going on
+// would only make its later pictures and checks meaningless.
 void Session::snap(const std::filesystem::path& file)
 {
     if (auto error = write_snapshot(m_screen, file)) {

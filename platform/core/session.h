@@ -91,6 +91,7 @@ private:
     bool write_end_snapshot();
     void save_screenshot();
     void snap(const std::filesystem::path& file);
+    void check_screen(const ScriptEvent& event);
 
     // What the input source may ask.
     Nanos now() const override { return m_clock.now(); }

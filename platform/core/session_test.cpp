@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <fstream>
+#include <sstream>
 
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
 #include "session_fixture.h"
+#include "sha256.h"
 
 namespace dosdeck {
 namespace {
@@ -423,6 +425,89 @@ TEST(Session, FilesUseDosNamesOnDriveC)
         EXPECT_EQ(dos::fopen("d:\\x.txt", "w"), nullptr);
     });
     EXPECT_TRUE(std::filesystem::exists(run.drive_c() / "tc" / "mycode" / "gauss.txt"));
+}
+
+struct Pixel {
+    int16_t x, y, color;
+};
+
+std::string hash_of(std::initializer_list<Pixel> pixels)
+{
+    auto screen = std::make_unique<Framebuffer>();
+    for (const Pixel& p : pixels)
+        screen->set(p.x, p.y, p.color);
+    return sha256_hex(screen->pixels());
+}
+
+const Pixel kRed { 1, 1, gfx::RED };
+const Pixel kBlue { 2, 2, gfx::BLUE };
+
+// Red at time 0, blue once time has reached 500 ms; the time of its last poll.
+void draws_red_then_blue(Nanos& last_poll)
+{
+    int16_t driver = gfx::DETECT, mode = 0;
+    gfx::initgraph(&driver, &mode, "");
+    gfx::putpixel(kRed.x, kRed.y, kRed.color);
+    dos::delay(500);
+    gfx::putpixel(kBlue.x, kBlue.y, kBlue.color);
+    for (;;) {
+        last_poll = now();
+        dos::delay(100);
+        dos::kbhit();
+    }
+}
+
+TEST(Session, ACheckSeesWhatWasDrawnBeforeTimeReachedIt)
+{
+    const std::string red = hash_of({ kRed }), both = hash_of({ kRed, kBlue });
+    struct Case {
+        std::string script;
+        int status;
+    };
+    const Case cases[] = {
+        { "wait 500\ncheck " + red + "\nwait 0.000001\ncheck " + both + "\nwait 300", 0 },
+        { "wait 499\ncheck " + red + "\nwait 200\ncheck " + both + "\nmouse 5 5\ncheck " + both + "\nwait 5", 0 },
+        { "wait 500\ncheck " + both + "\nwait 300", 3 },
+        { "wait 750\ncheck " + red + "\nwait 300", 3 },
+        { "wait 5000\ncheck " + hash_of({}) + "\nwait 10", 3 },
+    };
+    for (const Case& c : cases) {
+        HeadlessSession run({ .script = c.script });
+        Nanos last_poll {};
+        EXPECT_EQ(run.run([&] { draws_red_then_blue(last_poll); }), c.status) << c.script;
+    }
+}
+
+std::string contents(const std::filesystem::path& file)
+{
+    std::ostringstream text;
+    text << std::ifstream(file, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+TEST(Session, AReplayThatDiffersStopsThereAndLeavesItsSnapshot)
+{
+    auto dir = testing::make_temp_dir("dosdeck-check");
+    const std::string red = hash_of({ kRed }), both = hash_of({ kRed, kBlue });
+    Options options;
+    options.video = VideoMode::Headless;
+    options.script = Script::parse("wait 600\ncheck " + both + "\nwait 300\ncheck " + red + "\nwait 5000", "in.txt");
+    options.snapshot = dir / "end.bmp";
+    options.drive_c = dir;
+    Nanos last_poll {};
+    int status = 0;
+    {
+        testing::StreamFromFile errors(2, dir / "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC);
+        Session session(std::move(options), make_host(VideoMode::Headless));
+        status = session.run([&] { draws_red_then_blue(last_poll); });
+    }
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(contents(dir / "stderr.txt"), "in.txt:4: the screen differs (" + both + " now)\n");
+    EXPECT_EQ(last_poll, 800ms);  // the poll before 900 ms was the last
+    auto snapshot = testing::read_snapshot(dir / "end.bmp");
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(sha256_hex(*snapshot), both);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
