@@ -22,7 +22,7 @@ dosdeck_present() {
         xvfb) command -v Xvfb ;;
         # The window tests run Debian's python3, which sees Debian's python3-xlib.
         python3) [ -x /usr/bin/python3 ] ;;
-        python3-xlib) /usr/bin/python3 -c 'import Xlib' ;;
+        python3-xlib) /usr/bin/python3 -c 'import Xlib.display' ;;
         imagemagick) "$DOSDECK_ROOT/tools/imagemagick" ;;
         libsdl2-dev) [ -f /usr/include/SDL2/SDL.h ] ;;
         libgtest-dev) [ -f /usr/include/gtest/gtest.h ] ;;

@@ -24,7 +24,7 @@ def require(imagemagick=False):
         if not shutil.which(tool):
             skip(f"{tool} is not installed")
     try:
-        import Xlib  # noqa: F401
+        import Xlib.display  # noqa: F401
     except ImportError:
         skip("python3-xlib is not installed")
     if imagemagick and subprocess.run([IMAGEMAGICK], capture_output=True).returncode != 0:
