@@ -19,16 +19,17 @@ def skip(why):
 
 
 def require(imagemagick=False):
-    """Skips the test unless Xvfb, xdotool, python3-xlib and, if asked for, ImageMagick are installed."""
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            skip(f"{tool} is not installed")
+    """Skips the test, naming what is missing, unless Xvfb, xdotool, python3-xlib and, if asked for,
+    ImageMagick are installed."""
+    missing = [tool for tool in ("Xvfb", "xdotool") if not shutil.which(tool)]
     try:
         import Xlib.display  # noqa: F401
     except ImportError:
-        skip("python3-xlib is not installed")
+        missing.append("python3-xlib")
     if imagemagick and subprocess.run([IMAGEMAGICK], capture_output=True).returncode != 0:
-        skip("ImageMagick is not installed")
+        missing.append("ImageMagick")
+    if missing:
+        skip(f"{' and '.join(missing)} {'is' if len(missing) == 1 else 'are'} not installed")
 
 
 def image_magick(tool, *args):
