@@ -28,8 +28,10 @@ def require(imagemagick=False):
         missing.append("python3-xlib")
     if imagemagick and subprocess.run([IMAGEMAGICK], capture_output=True).returncode != 0:
         missing.append("ImageMagick")
+    if len(missing) == 1:
+        skip(f"{missing[0]} is not installed")
     if missing:
-        skip(f"{' and '.join(missing)} {'is' if len(missing) == 1 else 'are'} not installed")
+        skip(f"{', '.join(missing[:-1])} and {missing[-1]} are not installed")
 
 
 def image_magick(tool, *args):
