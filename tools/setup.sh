@@ -57,8 +57,7 @@ dosdeck_apt_install() {
 # dosdeck_require PACKAGE... [--optional PACKAGE...]
 # Installs what is missing of both lists in one go. Prints the apt-get line
 # for whatever could not be installed, and fails when that includes a
-# package of the first list; the optional ones left out are named in
-# DOSDECK_NOT_INSTALLED.
+# package of the first list.
 dosdeck_require() {
     local needed=() optional=() into=needed package
     for package in "$@"; do
@@ -70,7 +69,6 @@ dosdeck_require() {
             optional+=("$package")
         fi
     done
-    DOSDECK_NOT_INSTALLED=()
     local missing
     mapfile -t missing < <(dosdeck_missing "${needed[@]}" "${optional[@]}")
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -84,7 +82,6 @@ dosdeck_require() {
     if [ -n "$(dosdeck_missing "${needed[@]}")" ]; then
         return 1
     fi
-    DOSDECK_NOT_INSTALLED=("${missing[@]}")
     echo "going on without them" >&2
 }
 
