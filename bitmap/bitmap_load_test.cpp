@@ -1,6 +1,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "image_magick.h"
 #include "session_fixture.h"
 #include "test_files.h"
 #include "variants.h"
@@ -145,8 +146,8 @@ TYPED_TEST(BitmapLoad, ReadsWhatTheLayoutDescribesAndNothingMore)
 
 TYPED_TEST(BitmapLoad, ReadsFilesWrittenByImageMagick)
 {
-    if (!HaveImageMagick())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (!dosdeck::testing::have_image_magick())
+        GTEST_SKIP() << dosdeck::testing::kNoImageMagick;
     const std::pair<int, int> sizes[] = { { 1, 1 }, { 2, 3 }, { 3, 2 }, { 5, 3 }, { 7, 4 }, { 13, 5 }, { 40, 3 }, { 480, 2 } };
     for (auto [width, height] : sizes) {
         const RgbPicture picture = MakeTestPicture(width, height);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "colors.h"
+#include "image_magick.h"
 
 namespace bitmap::testing {
 
@@ -111,8 +112,6 @@ void WriteFile(const std::filesystem::path& file, const std::vector<uint8_t>& by
         static_cast<std::streamsize>(bytes.size()));
 }
 
-bool HaveImageMagick() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
-
 bool WriteWithImageMagick(const RgbPicture& picture, const std::filesystem::path& file)
 {
     const auto ppm = std::filesystem::path(file).replace_extension(".ppm");
@@ -122,7 +121,8 @@ bool WriteWithImageMagick(const RgbPicture& picture, const std::filesystem::path
         for (const Rgb& c : picture.pixels)
             out << c.r << c.g << c.b;
     }
-    const std::string command = "convert '" + ppm.string() + "' -type TrueColor 'BMP3:" + file.string() + "'";
+    const std::string command = dosdeck::testing::image_magick("convert") + " '" + ppm.string()
+        + "' -type TrueColor 'BMP3:" + file.string() + "'";
     const bool written = std::system(command.c_str()) == 0;
     std::filesystem::remove(ppm);
     return written;

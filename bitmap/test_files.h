@@ -40,8 +40,6 @@ void Poke32(std::vector<uint8_t>& bytes, size_t at, int32_t value);
 
 void WriteFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
 
-// Whether ImageMagick's convert is on the PATH.
-bool HaveImageMagick();
 // Writes the picture through ImageMagick as a 24-bit BMP; false on failure.
 bool WriteWithImageMagick(const RgbPicture& picture, const std::filesystem::path& file);
 

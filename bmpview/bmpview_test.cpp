@@ -9,6 +9,7 @@
 
 #include "allocation.h"
 #include "dosdeck/graphics.h"
+#include "image_magick.h"
 #include "session_fixture.h"
 #include "test_pictures.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 using namespace bmpview::testing;
 using dosdeck::testing::HeadlessSession;
+using dosdeck::testing::image_magick;
 
 constexpr int kBlack = 0, kRed = 4, kLightRed = 12, kWhite = 15;
 
@@ -154,7 +156,7 @@ std::vector<uint8_t> ExpectedScreenOf100By50(const std::string& fileLine)
 std::map<std::pair<int, int>, Rgb> PixelsByImageMagick(const std::filesystem::path& file)
 {
     std::map<std::pair<int, int>, Rgb> pixels;
-    std::istringstream text(CommandOutput("convert '" + file.string() + "' -depth 8 txt:-"));
+    std::istringstream text(CommandOutput(image_magick("convert") + " '" + file.string() + "' -depth 8 txt:-"));
     std::string line;
     while (std::getline(text, line)) {
         int x, y, r, g, b;
@@ -179,7 +181,8 @@ TEST_F(BmpviewScreen, TheHundredByFiftyPictureWithItsAxesAndCapture)
             ASSERT_EQ(shown.at(x, y), expected[static_cast<size_t>(y * 640 + x)]) << x << "," << y;
 
     ASSERT_TRUE(std::filesystem::exists(shown.capture));
-    EXPECT_EQ(CommandOutput("identify -format '%m %wx%h %z' '" + shown.capture.string() + "'"), "BMP3 300x250 4");
+    EXPECT_EQ(CommandOutput(image_magick("identify") + " -format '%m %wx%h %z' '" + shown.capture.string() + "'"),
+        "BMP3 300x250 4");
     auto pixels = PixelsByImageMagick(shown.capture);
     ASSERT_EQ(pixels.size(), 300u * 250u);
     for (int y = 0; y < 250; ++y)

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "allocation.h"
+#include "image_magick.h"
 #include "session_fixture.h"
 
 namespace bmpview::testing {
@@ -21,8 +22,6 @@ Picture Pattern(int width, int height, const std::vector<Rgb>& colors)
     return picture;
 }
 
-bool HaveImageMagick() { return std::system("convert -version >/dev/null 2>&1") == 0; }
-
 std::filesystem::path Convert(const std::filesystem::path& dir, const Picture& picture, const std::string& options,
     const std::string& output)
 {
@@ -33,7 +32,8 @@ std::filesystem::path Convert(const std::filesystem::path& dir, const Picture& p
         for (const Rgb& pixel : picture.pixels)
             out.write(reinterpret_cast<const char*>(pixel.data()), 3);
     }
-    std::string command = "cd '" + dir.string() + "' && convert picture.ppm " + options + " '" + output + "'";
+    std::string command = "cd '" + dir.string() + "' && " + dosdeck::testing::image_magick("convert") + " picture.ppm "
+        + options + " '" + output + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     size_t colon = output.find(':');
     return dir / (colon == std::string::npos ? output : output.substr(colon + 1));
@@ -41,8 +41,8 @@ std::filesystem::path Convert(const std::filesystem::path& dir, const Picture& p
 
 void PictureFiles::SetUp()
 {
-    if (!HaveImageMagick())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (!dosdeck::testing::have_image_magick())
+        GTEST_SKIP() << dosdeck::testing::kNoImageMagick;
     m_dir = dosdeck::testing::make_temp_dir("bmpview-pictures");
 }
 

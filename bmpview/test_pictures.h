@@ -26,8 +26,6 @@ struct Picture {
 // A picture whose pixel (x, y) is colors[(x + 3 y) % colors.size()].
 Picture Pattern(int width, int height, const std::vector<Rgb>& colors);
 
-bool HaveImageMagick();
-
 // `convert picture.ppm OPTIONS OUTPUT` run in dir; OUTPUT may carry a format
 // prefix ("bmp3:name.bmp"). The path of the file made.
 std::filesystem::path Convert(const std::filesystem::path& dir, const Picture& picture, const std::string& options,

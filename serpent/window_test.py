@@ -14,7 +14,7 @@ import sys
 import termios
 import time
 
-from xwindow import close_window, find_window, private_display, require
+from xwindow import close_window, find_window, image_magick, private_display, require
 
 VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
        (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
@@ -41,8 +41,8 @@ def read_bmp4(path):
 def window_pixels(env, window, folder):
     """The window's picture, taken back to 640x480 by sampling its whole-factor scale."""
     shot = os.path.join(folder, "window.ppm")
-    subprocess.run(["import", "-window", str(window), shot], env=env, check=True)
-    subprocess.run(["convert", shot, "-sample", "640x480!", "-depth", "8", shot], check=True)
+    subprocess.run(image_magick("import", "-window", window, shot), env=env, check=True)
+    subprocess.run(image_magick("convert", shot, "-sample", "640x480!", "-depth", "8", shot), check=True)
     data = open(shot, "rb").read()
     parts = data.split(b"\n", 3)  # P6, size, maximum, pixels
     raw = parts[3]
@@ -62,7 +62,7 @@ def differences(a, b):
 
 def main():
     serpent = sys.argv[1]
-    require("import", "convert")
+    require(imagemagick=True)
 
     with private_display("serpent-window-") as (name, folder, env):
         headless_script = os.path.join(folder, "pause.txt")

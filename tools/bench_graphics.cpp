@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -171,27 +172,39 @@ void BM_Circles(benchmark::State& state)
 }
 BENCHMARK(BM_Circles)->Arg(1)->Arg(3)->ArgName("thickness");
 
-// Presenting one changed frame in a real window: run under a display (Xvfb
-// in CI); skipped without one. CPU time counts every thread of the process.
-void BM_PresentChangedFrame(benchmark::State& state)
+// Presenting one changed frame in a real window, the one that main opened
+// for the whole run: SDL's video, set up again for every run of a benchmark,
+// fails now and then on X11. CPU time counts every thread of the process.
+void BM_PresentChangedFrame(benchmark::State& state, SdlWindow& window)
 {
-    std::unique_ptr<SdlWindow> window;
-    try {
-        window = std::make_unique<SdlWindow>("bench", true, -1);
-    } catch (const NoDisplayError&) {
-        state.SkipWithError("no display");
-        return;
-    }
     Canvas canvas;
     int frame = 0;
     for (auto _ : state) {
         canvas.painter.set_color(static_cast<int16_t>(frame++));
         canvas.painter.rectangle(100, 100, 540, 380);
-        window->present(*canvas.frame);
+        window.present(*canvas.frame);
     }
 }
-BENCHMARK(BM_PresentChangedFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The window's benchmark runs only under a display (tools/bench gives it one).
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::unique_ptr<SdlWindow> window;
+    try {
+        window = std::make_unique<SdlWindow>("bench", true, -1);
+        benchmark::RegisterBenchmark("BM_PresentChangedFrame",
+            [&window](benchmark::State& state) { BM_PresentChangedFrame(state, *window); })
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    } catch (const NoDisplayError& error) {
+        std::cerr << "BM_PresentChangedFrame does not run: " << error.what() << "\n";
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -31,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, StarpatProgram,
 TEST(PrintRow, TheLargestDiamondEndsInOneIndentedStar)
 {
     auto outcome = exercises::testing::run_console({}, [] { PrintRow(kLargestSize, 2 * kLargestSize); });
-    EXPECT_EQ(outcome.out, std::string(16383, ' ') + "*\n");
+    // append, not +: GCC 12 sees a bogus out-of-bounds copy in the inlined operator+
+    EXPECT_EQ(outcome.out, std::string(16383, ' ').append("*\n"));
 }
 
 // The script's key comes at 500 ms: a run that waits for a key ends there.

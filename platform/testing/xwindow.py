@@ -1,5 +1,5 @@
 """What the window tests share: a private X server, finding a program's
-window, and closing it as a window manager would."""
+window, closing it as a window manager would, and ImageMagick's tools."""
 import contextlib
 import os
 import shutil
@@ -9,6 +9,8 @@ import tempfile
 import time
 
 SKIP = 77
+# Knows ImageMagick by what it says it is, not by the name convert.
+IMAGEMAGICK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "imagemagick")
 
 
 def skip(why):
@@ -16,15 +18,25 @@ def skip(why):
     sys.exit(SKIP)
 
 
-def require(*tools):
-    """Skips the test unless Xvfb, xdotool, the given tools and python3-xlib are installed."""
-    for tool in ("Xvfb", "xdotool", *tools):
-        if not shutil.which(tool):
-            skip(f"{tool} is not installed")
+def require(imagemagick=False):
+    """Skips the test, naming what is missing, unless Xvfb, xdotool, python3-xlib and, if asked for,
+    ImageMagick are installed."""
+    missing = [tool for tool in ("Xvfb", "xdotool") if not shutil.which(tool)]
     try:
-        import Xlib  # noqa: F401
+        import Xlib.display  # noqa: F401
     except ImportError:
-        skip("python3-xlib is not installed")
+        missing.append("python3-xlib")
+    if imagemagick and subprocess.run([IMAGEMAGICK], capture_output=True).returncode != 0:
+        missing.append("ImageMagick")
+    if len(missing) == 1:
+        skip(f"{missing[0]} is not installed")
+    if missing:
+        skip(f"{', '.join(missing[:-1])} and {missing[-1]} are not installed")
+
+
+def image_magick(tool, *args):
+    """The command that runs ImageMagick's convert, identify or import with args."""
+    return [IMAGEMAGICK, tool, *map(str, args)]
 
 
 @contextlib.contextmanager
@@ -45,16 +57,23 @@ def private_display(prefix):
 
 
 def start_xvfb():
-    """An Xvfb on a display it picks itself, so that tests running at once never share one."""
+    """An Xvfb on a display it picks itself, so that tests running at once never share one. It
+    keeps its state when its last client leaves (-noreset): a server that resets then refuses
+    the next program's window for a moment, which SDL takes for no display at all."""
     reader, writer = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(writer,))
+    log = tempfile.TemporaryFile()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                               "-noreset"],
+                              stdout=subprocess.DEVNULL, stderr=log, pass_fds=(writer,))
     os.close(writer)
     with os.fdopen(reader) as announced:
         number = announced.readline().strip()
     if not number:
         server.kill()
-        skip("Xvfb did not start")
+        server.wait()
+        log.seek(0)
+        raise AssertionError(f"Xvfb is installed but did not start: {log.read().decode(errors='replace')}")
+    log.close()
     return server, f":{number}"
 
 
