@@ -30,6 +30,18 @@ function openDatabase() {
   return request(opening);
 }
 
+function finished(transaction) {
+  return new Promise((resolve, reject) => {
+    transaction.oncomplete = resolve;
+    transaction.onerror = () => reject(transaction.error);
+    transaction.onabort = () => reject(transaction.error);
+  });
+}
+
+function under(path, root) {
+  return path === root || path.startsWith(root + '/');
+}
+
 function sameBytes(a, b) {
   if (!a || !b || a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
@@ -118,7 +130,7 @@ export class DriveC {
   }
 
   holds(path) {
-    return path === this.root || path.startsWith(this.root + '/');
+    return under(path, this.root);
   }
 
   // The program's open(): under the lock, with the storage's copy in place first.
@@ -144,6 +156,28 @@ export class DriveC {
     if (!file) return;
     this.open.delete(fd);
     this.unlockAfter(file.writing ? this.keep(file) : Promise.resolve());
+  }
+
+  // The program's rename(), unlink() or rmdir() where a name is on drive C:,
+  // made under the lock once the files closed before are stored. 0, or a
+  // negative errno.
+  async changeFile(operation, [from, to]) {
+    const fresh = await this.lock.take();
+    let stored = Promise.resolve();
+    try {
+      await this.pending;
+      if (fresh) await this.refresh();
+      if (operation === 'rename') this.FS.rename(from, to);
+      else if (operation === 'unlink') this.FS.unlink(from);
+      else this.FS.rmdir(from);
+      if (from !== to) stored = this.carry(from, to);
+      return 0;
+    } catch (error) {
+      if (error && typeof error.errno === 'number') return -error.errno;
+      throw error;
+    } finally {
+      this.unlockAfter(stored);
+    }
   }
 
   // When the program has ended: the files it left open are kept as they are
@@ -176,12 +210,42 @@ export class DriveC {
     const entry = { timestamp, mode: this.FS.stat(file.path).mode, contents: bytes };
     const transaction = this.db.transaction(STORE, 'readwrite');
     transaction.objectStore(STORE).put(entry, file.path);
-    await new Promise((resolve, reject) => {
-      transaction.oncomplete = resolve;
-      transaction.onerror = () => reject(transaction.error);
-      transaction.onabort = () => reject(transaction.error);
-    });
+    await finished(transaction);
     this.seen.set(file.path, timestamp.getTime());
+  }
+
+  // The storage after a rename or a removal: nothing is kept under the old
+  // name, nor under the new one but what the rename put there, all in one
+  // transaction, so a file replaced is either the old one or the new one,
+  // whole. Files moved onto drive C: count as written by this run.
+  async carry(from, to) {
+    const gone = (path) => under(path, from) || (to !== undefined && under(path, to));
+    const arrived = to !== undefined && this.holds(to) ? this.filesUnder(to) : [];
+    for (const file of this.open.values()) {
+      if (to !== undefined && under(file.path, from)) file.path = to + file.path.slice(from.length);
+    }
+    for (const path of [...this.written.keys()]) if (gone(path)) this.written.delete(path);
+    for (const path of [...this.seen.keys()]) if (gone(path)) this.seen.delete(path);
+    const entries = arrived.map((path) => [path, this.bytesOf(path)]);
+    for (const [path, bytes] of entries) this.written.set(path, bytes);
+    if (!this.db) return;
+    const keys = await request(this.db.transaction(STORE, 'readonly').objectStore(STORE).getAllKeys());
+    const timestamp = new Date();
+    const transaction = this.db.transaction(STORE, 'readwrite');
+    const store = transaction.objectStore(STORE);
+    for (const key of keys) if (gone(key)) store.delete(key);
+    for (const [path, contents] of entries) store.put({ timestamp, mode: this.FS.stat(path).mode, contents }, path);
+    await finished(transaction);
+    for (const [path] of entries) this.seen.set(path, timestamp.getTime());
+  }
+
+  // Every file at or below path in the program's file system.
+  filesUnder(path) {
+    const mode = this.FS.stat(path).mode;
+    if (this.FS.isFile(mode)) return [path];
+    if (!this.FS.isDir(mode)) return [];
+    return this.FS.readdir(path).filter((name) => name !== '.' && name !== '..')
+      .flatMap((name) => this.filesUnder(path + '/' + name));
   }
 
   bytesOf(path) {
@@ -198,9 +262,24 @@ export class DriveC {
     return paths.map((path, i) => [path, entries[i]]);
   }
 
-  // Every file the storage holds that this tab has not seen in that version.
+  // Every file the storage holds that this tab has not seen in that version;
+  // a file this tab had seen that another tab has since renamed or removed
+  // goes here too, unless the program has it open.
   async refresh() {
-    if (this.db) this.place(await this.readAll());
+    if (!this.db) return;
+    const entries = await this.readAll();
+    const kept = new Set(entries.map(([path]) => path));
+    const open = new Set([...this.open.values()].map((file) => file.path));
+    for (const path of [...this.seen.keys()]) {
+      if (kept.has(path) || open.has(path)) continue;
+      this.seen.delete(path);
+      try {
+        this.FS.unlink(path);
+      } catch {
+        // already gone from this tab as well
+      }
+    }
+    this.place(entries);
   }
 
   place(entries) {

@@ -176,6 +176,11 @@ class Player {
     return this.driveC.openFile(path, flags, mode);
   }
 
+  // The program's rename() or removal of a name on drive C:, under the same lock.
+  changeFile(operation, paths) {
+    return this.driveC.changeFile(operation, paths);
+  }
+
   // The page's own side.
 
   wake() {

@@ -2,14 +2,19 @@
 // waits for the others' lock before it opens a file, and a tab that writes
 // nothing takes nothing away.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, beforeEach, describe, test } from 'node:test';
 
-import { DONE, dataUrl, openSite, site as siteDir, waitForEnd } from './harness.mjs';
+import { DONE, binDir, dataUrl, openSite, site as siteDir, waitForEnd } from './harness.mjs';
 
 const GAUSS = '/drive_c/tc/mycode/gauss.txt';
 const SCREEN = '/drive_c/tc/SCREEN.BMP';
 const RUN_START = /-{25}\n/g;  // blurkern begins each run with this line, right after the last run
+const CAPTURE_NAME = 'c:\\tc\\SCREEN.BMP';
+const SAVE_AND_END = 'wait 200\nkey s\nwait 200\nkey e\n';
 
 let site;
 
@@ -27,7 +32,8 @@ function scripted(name, script, extra = '') {
   return `${site.origin}/index.html?program=${name}&input=${encodeURIComponent(dataUrl(script))}${extra}`;
 }
 
-// A file as the browser's storage holds it, read by a page of the site.
+// What the browser's storage holds, read by a page of the site: the file's
+// bytes, or with no file every name it keeps.
 async function stored(file) {
   const page = await site.context.newPage();
   try {
@@ -38,16 +44,60 @@ async function stored(file) {
       opening.onsuccess = () => {
         const db = opening.result;
         if (!db.objectStoreNames.contains('FILE_DATA')) {
-          resolve(null);
+          resolve(key ? null : []);
           return;
         }
-        const read = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(key);
-        read.onsuccess = () => resolve(read.result ? Array.from(read.result.contents) : null);
+        const store = db.transaction('FILE_DATA').objectStore('FILE_DATA');
+        const read = key ? store.get(key) : store.getAllKeys();
+        read.onsuccess = () => resolve(key ? (read.result?.contents ? Array.from(read.result.contents) : null) : read.result);
         read.onerror = () => reject(read.error);
       };
     }), file);
   } finally {
     await page.close();
+  }
+}
+
+// A folder put in the storage as the page keeps folders, before any program runs.
+async function storeFolder(folder) {
+  const page = await site.context.newPage();
+  try {
+    await page.goto(site.origin + '/index.html');
+    await page.evaluate((key) => new Promise((resolve, reject) => {
+      const opening = indexedDB.open('/drive_c', 21);
+      opening.onupgradeneeded = () => opening.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const transaction = opening.result.transaction('FILE_DATA', 'readwrite');
+        transaction.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o40777 }, key);
+        transaction.oncomplete = resolve;
+        transaction.onerror = () => reject(transaction.error);
+      };
+    }), folder);
+  } finally {
+    await page.close();
+  }
+}
+
+// The screen hash of native bmpview showing the picture at c:\tc\SCREEN.BMP.
+function nativeViewOfCapture(capture, script) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-native-'));
+  try {
+    fs.writeFileSync(path.join(work, 'script.txt'), script);
+    fs.mkdirSync(path.join(work, 'c', 'tc'), { recursive: true });
+    fs.writeFileSync(path.join(work, 'c', 'tc', 'SCREEN.BMP'), capture);
+    const result = spawnSync(path.join(binDir, 'bmpview'), [], {
+      cwd: work,
+      input: CAPTURE_NAME + '\n',
+      env: { ...process.env, DOSDECK_VIDEO: 'headless', DOSDECK_INPUT: path.join(work, 'script.txt'),
+        DOSDECK_SNAPSHOT_HASH: '1', DOSDECK_DRIVE_C: path.join(work, 'c') },
+      timeout: 30000,
+    });
+    assert.equal(result.status, 0, String(result.stderr));
+    assert.doesNotMatch(String(result.stderr), /not shown/);
+    return /screen sha256 ([0-9a-f]{64})/.exec(String(result.stderr))[1];
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
   }
 }
 
@@ -108,6 +158,39 @@ describe('drive C: in two tabs at once', () => {
     assert.equal(await waitForEnd(serpent), 'serpent — stopped');
     await Promise.all([serpent.close(), viewer.close()]);
     assert.deepEqual(await stored(SCREEN), saved);
+  });
+
+  test("bmpview's capture is kept whole as SCREEN.BMP alone, and the next tab shows it", async () => {
+    const first = await site.context.newPage();
+    await first.goto(scripted('bmpview', SAVE_AND_END));
+    await first.setInputFiles('#file-pick', path.join(siteDir, 'pictures', 'CELLS12.bmp'));
+    assert.match(await waitForEnd(first), DONE);
+    await first.close();
+    assert.deepEqual(await stored(), [SCREEN]);
+    const capture = Buffer.from(await stored(SCREEN));
+    assert.equal(capture.toString('latin1', 0, 2), 'BM');
+    assert.equal(capture.readUInt32LE(2), capture.length, 'as long as its header says');
+
+    const second = await site.context.newPage();
+    await second.goto(scripted('bmpview', SAVE_AND_END, '&stdin=' + encodeURIComponent(dataUrl(CAPTURE_NAME + '\n'))));
+    const title = await waitForEnd(second);
+    assert.doesNotMatch(await second.textContent('#output'), /not shown/);
+    assert.equal(title, 'done ' + nativeViewOfCapture(capture, SAVE_AND_END));
+    await second.close();
+    assert.deepEqual(await stored(), [SCREEN]);
+  });
+
+  test('a capture that cannot take the place of SCREEN.BMP leaves no file behind', async () => {
+    await storeFolder(SCREEN);
+    const page = await site.context.newPage();
+    await page.goto(scripted('bmpview', SAVE_AND_END));
+    await page.setInputFiles('#file-pick', path.join(siteDir, 'pictures', 'CELLS12.bmp'));
+    assert.equal(await waitForEnd(page), 'bmpview — ended with status 1');
+    assert.match(await page.textContent('#stdout'), /write file fail!/);
+    assert.equal(await page.locator('#downloads a').count(), 0);
+    await page.close();
+    assert.deepEqual(await stored(), [SCREEN]);
+    assert.equal(await stored(SCREEN), null, 'still the folder, with no contents');
   });
 
   test('a file written in one tab is there for the next program in another', async () => {

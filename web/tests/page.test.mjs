@@ -114,7 +114,10 @@ describe('what a program writes stays in sight', () => {
       await page.goto(site.origin + '/index.html?program=bmpview');
       await waitForOutput(page, 'input the filename');
       await page.setInputFiles('#file-pick', { name: 'notes.bmp', mimeType: 'image/bmp', buffer: Buffer.from('not a picture') });
-      await page.waitForFunction(() => document.getElementById('output').textContent.includes('the picture is not shown'));
+      // bmpview says why on standard error, which the page shows as an error.
+      const reason = 'bmpview: picture "notes.bmp" not shown: the file holds 13 of the 54 bytes it describes';
+      await page.waitForFunction((text) => [...document.querySelectorAll('#output .error')]
+        .some((line) => line.textContent.includes(text)), reason);
       assert.ok(await page.isVisible('#canvas'));
       assert.ok(await page.isVisible('#output'));
       const [screen, text] = [await page.locator('#canvas').boundingBox(), await page.locator('#output').boundingBox()];

@@ -98,4 +98,73 @@ mergeInto(LibraryManager.library, {
     }
     return dosdeckOpen(name, flags, varargs ? HEAP32[varargs >> 2] : 0);
   },
+
+  // The program's rename() and remove() (rename or renameat, unlink, rmdir
+  // or unlinkat, whichever the C library calls). Where a name is on drive
+  // C:, the page makes the change in the browser's storage as well, under
+  // the lock that open() takes, so no tab keeps a file under its old name.
+  $dosdeckChange__deps: ['$FS', '$PATH_FS', '$Asyncify'],
+  $dosdeckChange: function (operation, names) {
+    var page = Module['dosdeckPage'];
+    try {
+      names = names.map(function (name) { return PATH_FS.resolve(name); });
+      if (!names.some(function (name) { return page.holdsFile(name); })) {
+        if (operation === 'rename') FS.rename(names[0], names[1]);
+        else if (operation === 'unlink') FS.unlink(names[0]);
+        else FS.rmdir(names[0]);
+        return 0;
+      }
+    } catch (e) {
+      if (!(e instanceof FS.ErrnoError)) throw e;
+      return -e.errno;
+    }
+    return Asyncify.handleSleep(function (wakeUp) {
+      page.changeFile(operation, names).then(wakeUp, function (error) {
+        page.stderrText('drive C: ' + error);
+        wakeUp(-{{{ cDefine('EIO') }}});
+      });
+    });
+  },
+
+  // A name relative to a folder's descriptor, or the negative errno.
+  $dosdeckNameAt__deps: ['$FS', '$SYSCALLS'],
+  $dosdeckNameAt: function (dirfd, path) {
+    try {
+      return SYSCALLS.calculateAt(dirfd, UTF8ToString(path));
+    } catch (e) {
+      if (!(e instanceof FS.ErrnoError)) throw e;
+      return -e.errno;
+    }
+  },
+
+  __syscall_rename__deps: ['$dosdeckChange'],
+  __syscall_rename: function (from, to) {
+    return dosdeckChange('rename', [UTF8ToString(from), UTF8ToString(to)]);
+  },
+
+  __syscall_renameat__deps: ['$dosdeckChange', '$dosdeckNameAt'],
+  __syscall_renameat: function (fromDirfd, from, toDirfd, to) {
+    var names = [dosdeckNameAt(fromDirfd, from), dosdeckNameAt(toDirfd, to)];
+    for (var i = 0; i < 2; i++) if (typeof names[i] === 'number') return names[i];
+    return dosdeckChange('rename', names);
+  },
+
+  __syscall_unlink__deps: ['$dosdeckChange'],
+  __syscall_unlink: function (path) {
+    return dosdeckChange('unlink', [UTF8ToString(path)]);
+  },
+
+  __syscall_rmdir__deps: ['$dosdeckChange'],
+  __syscall_rmdir: function (path) {
+    return dosdeckChange('rmdir', [UTF8ToString(path)]);
+  },
+
+  __syscall_unlinkat__deps: ['$dosdeckChange', '$dosdeckNameAt'],
+  __syscall_unlinkat: function (dirfd, path, flags) {
+    var name = dosdeckNameAt(dirfd, path);
+    if (typeof name === 'number') return name;
+    if (flags === 0) return dosdeckChange('unlink', [name]);
+    if (flags === {{{ cDefine('AT_REMOVEDIR') }}}) return dosdeckChange('rmdir', [name]);
+    return -{{{ cDefine('EINVAL') }}};
+  },
 });
