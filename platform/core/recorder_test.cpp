@@ -60,7 +60,7 @@ protected:
 TEST_F(RecorderTest, HoldsInputUntilProgramTimeMovesAndStampsItThen)
 {
     {
-        Recorder recorder(m_file, "serpent", 10h + 30min + 5s + 70ms);
+        Recorder recorder("serpent", 10h + 30min + 5s + 70ms, m_file);
         recorder.hold(key(0x1E61));
         EXPECT_EQ(recorder.take(0ms).size(), 1u);  // the first take counts as time moving
         recorder.hold(move(5, 6));
@@ -86,7 +86,7 @@ TEST_F(RecorderTest, HoldsInputUntilProgramTimeMovesAndStampsItThen)
 
 TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnce)
 {
-    EXPECT_THROW(Recorder(m_dir / "no" / "such" / "folder.txt", "serpent", 12h), std::runtime_error);
+    EXPECT_THROW(Recorder("serpent", 12h, m_dir / "no" / "such" / "folder.txt"), std::runtime_error);
 }
 
 // Input as a person gives it, each batch some real time after the one
