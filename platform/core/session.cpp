@@ -223,6 +223,8 @@ void Session::take_input()
     if (m_pacer.pump_due())
         pump();
     m_input->take_due(*this);
+    if (m_rewind_asked)
+        rewind();
     present_if_due();
 }
 
@@ -234,7 +236,7 @@ void Session::pump()
         if (event.kind == InputEvent::Kind::Screenshot)
             save_screenshot();
         else if (asks_rewind(event))
-            rewind();
+            m_rewind_asked = true;
         else
             m_input->offer(event, *this);
     }
@@ -247,8 +249,10 @@ bool Session::asks_rewind(const InputEvent& event) const
 
 // The program starts afresh, in a process of its own, and plays its session
 // at full speed to five seconds before now; play goes on live from there.
+// Now is where the key would have reached the program, as any other key.
 void Session::rewind()
 {
+    m_rewind_asked = false;
     if (!m_recorder)
         return;
     std::fflush(stdout);
@@ -415,6 +419,8 @@ void Session::wait_live(Nanos to)
         m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
     }
     m_mouse.time_passed();
+    if (m_rewind_asked)
+        rewind();
 }
 
 bool Session::take_key_if_typed()

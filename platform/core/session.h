@@ -134,6 +134,7 @@ private:
     std::optional<std::string> m_snapshot_hash;
     bool m_delay_since_poll { false };
     bool m_hide_pointer { false };
+    bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
     uint32_t m_random { 1 };
     int m_screenshot_count { 0 };
     RealClock::time_point m_next_present {};
