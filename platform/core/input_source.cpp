@@ -187,7 +187,16 @@ public:
     std::optional<Nanos> next_event_time(Nanos now) const override { return now_playing().next_event_time(now); }
     std::optional<uint16_t> typed_key(const InputTarget& target) override { return now_playing().typed_key(target); }
 
-    void idle_step(InputTarget& target, Nanos step) override { now_playing().idle_step(target, step); }
+    // A step that the switch to live play cuts short goes on live, as the
+    // whole step would have in a session played live from the start.
+    void idle_step(InputTarget& target, Nanos step) override
+    {
+        const Nanos to = target.now() + step;
+        if (!m_going_live)
+            m_script.idle_step(target, step);
+        if (m_going_live && target.now() < to)
+            m_live->idle_step(target, to - target.now());
+    }
     bool wait_for_key(InputTarget& target) override { return now_playing().wait_for_key(target); }
     bool used_up(const InputTarget& target) override { return m_going_live && m_live->used_up(target); }
     std::optional<std::string> finish(Nanos end) override { return m_live->finish(end); }

@@ -138,9 +138,11 @@ struct Played {
     std::vector<std::string> trace;
 };
 
-Played play_live(const std::vector<Batch>& batches, const fs::path& record, const fs::path& drive_c)
+Played play_live(const std::vector<Batch>& batches, const fs::path& record, const fs::path& drive_c,
+    std::optional<Script> script = std::nullopt)
 {
     Options options;
+    options.script = std::move(script);
     options.program = "traced";
     options.video = VideoMode::Window;
     options.start_time = 12h;
@@ -198,6 +200,32 @@ TEST_F(RecorderTest, ALiveSessionReplaysHeadlessExactly)
     const std::string recording = contents(m_file);
     EXPECT_NE(recording.find("\ntime 12:00:00.00\n"), std::string::npos);
     EXPECT_NE(recording.find("\nkey Esc\n"), std::string::npos);
+    Played again = replay(recording);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.trace, live.trace) << recording;
+}
+
+// A script's part, then live play: the recording holds both, and replays as one.
+TEST_F(RecorderTest, AScriptThatGoesLiveIsRecordedWithWhatFollows)
+{
+    Script script = Script::parse("mouse 30 40\nwait 2.5\nclick left\nkey b\nwait 17\ntime 23:59:59.90\n"
+                                  "down right\nsnap never.bmp\nwait 31.25\nup right\nkey Up\nwait 6\nlive\n",
+        "part");
+    auto batches = clicks_and_keys();
+    batches.push_back({ 21ms, { key(0x011B) } });
+    batches.push_back({ 90ms, { key(0x2D78) } });
+    Played live = play_live(batches, m_file, m_dir, std::move(script));
+    ASSERT_EQ(live.status, 0);
+    ASSERT_TRUE(live.trace.back().starts_with("typed 120")) << live.trace.back();
+    EXPECT_FALSE(fs::exists(m_dir / "never.bmp"));
+
+    const std::string recording = contents(m_file);
+    EXPECT_NE(recording.find("\nwait 2.5\nclick left\nkey b\nwait 17\ntime 23:59:59.90\ndown right\n"
+                             "wait 31.25\nup right\nkey Up\n"),
+        std::string::npos)
+        << recording;
+    EXPECT_EQ(recording.find("snap"), std::string::npos);
+    EXPECT_EQ(recording.find("live"), std::string::npos);
     Played again = replay(recording);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.trace, live.trace) << recording;

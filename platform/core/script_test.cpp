@@ -72,6 +72,9 @@ TEST(Script, MalformedLinesNameFileLineAndCause)
         { "time 25:00:00", "in.txt:1: time must be HH:MM:SS or HH:MM:SS.hh, not '25:00:00'" },
         { "key a b", "in.txt:1: expected: key NAME" },
         { "snap", "in.txt:1: expected: snap FILE" },
+        { "wait 5\nlive now", "in.txt:2: expected: live" },
+        { "live\n# still fine\n\nwait 10", "in.txt:4: nothing but comments may follow 'live'" },
+        { "live\nlive", "in.txt:2: nothing but comments may follow 'live'" },
         // Waits longer than 2^31 - 1 ms, or adding up past the clock's end.
         { "wait 9300000000000", "in.txt:1: a wait lasts at most 2147483647 ms, not '9300000000000'" },
         { "wait 2147483647.000001", "in.txt:1: a wait lasts at most 2147483647 ms, not '2147483647.000001'" },
@@ -97,6 +100,17 @@ TEST(Script, MalformedLinesNameFileLineAndCause)
             EXPECT_EQ(error.what(), c.message);
         }
     }
+}
+
+TEST(Script, ALiveLineEndsTheScriptAtItsTime)
+{
+    Script script = Script::parse("key a\nwait 250\nlive\n# a comment\n", "s");
+    EXPECT_TRUE(script.goes_live());
+    ASSERT_EQ(script.events().size(), 2u);
+    EXPECT_EQ(script.events()[1].kind, Kind::Live);
+    EXPECT_EQ(script.events()[1].at, 250ms);
+    EXPECT_EQ(script_line(script.events()[1]), "live");
+    EXPECT_FALSE(Script::parse("key a\nwait 250\n", "s").goes_live());
 }
 
 TEST(Script, TheLongestWaitsAreKept)
