@@ -19,7 +19,7 @@ import subprocess
 import sys
 import time
 
-from xwindow import find_window, private_display, require, xdotool
+from xwindow import find_window, next_mapped_window, private_display, require, xdotool
 
 HASH = re.compile(r"screen sha256 ([0-9a-f]{64})")
 
@@ -34,21 +34,10 @@ def screenshots(folder):
     return sorted(glob.glob(os.path.join(folder, "serpent-screenshot-*.bmp")), key=os.path.getmtime)
 
 
-def new_window(env, old, process):
-    """The window the program opens after the rewind, and how long it took to appear."""
-    started = time.monotonic()
-    for _ in range(200):
-        window = find_window(env, "serpent", process)
-        if window != old:
-            return window, time.monotonic() - started
-        time.sleep(0.01)
-    raise AssertionError("no new window appeared after F9")
-
-
 def main():
     program = os.path.join(sys.argv[1], "serpent")
     require()
-    with private_display("dosdeck-rewind-") as (_, folder, env):
+    with private_display("dosdeck-rewind-") as (name, folder, env):
         recording = os.path.join(folder, "serpent.txt")
         live = subprocess.Popen([program], cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, text=True,
@@ -59,8 +48,8 @@ def main():
         keys(env, ("Down", 0.4), ("p", 0.4), ("F12", 5.6), ("p", 0.2), ("Right", 0.3), ("Escape", 0.4),
              ("F12", 0.3))
         paused, ended = screenshots(folder)
-        xdotool(env, "key", "F9")
-        window, took = new_window(env, window, live)
+        pressed = time.monotonic()
+        window, shown = next_mapped_window(name, lambda: xdotool(env, "key", "F9"))
         xdotool(env, "windowfocus", "--sync", window)
         time.sleep(0.5)
         keys(env, ("F12", 0.3))
@@ -72,15 +61,15 @@ def main():
         assert live.returncode == 0, f"serpent after the rewind ended with {live.returncode}: {errors}"
 
         script = open(recording).read()
-        pressed = re.findall(r"^key (\S+)$", script, re.M)
-        assert pressed == ["Down", "p", "p", "Up", "Esc", "Space"], f"the recording after the rewind:\n{script}"
+        recorded_keys = re.findall(r"^key (\S+)$", script, re.M)
+        assert recorded_keys == ["Down", "p", "p", "Up", "Esc", "Space"], f"the recording after the rewind:\n{script}"
         replay = subprocess.run([program], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                 timeout=60, env=dict(env, DOSDECK_VIDEO="headless", DOSDECK_INPUT=recording,
                                                      DOSDECK_SNAPSHOT_HASH="1"))
         assert replay.returncode == 0, replay.stderr
         live_hash, replay_hash = HASH.findall(errors), HASH.findall(replay.stderr)
         assert live_hash and live_hash == replay_hash, f"the replay ends elsewhere: {errors} / {replay.stderr}"
-        print(f"ok: F9 rewound serpent; its new window appeared {took * 1000:.0f} ms after the key")
+        print(f"ok: F9 rewound serpent; its new window appeared {(shown - pressed) * 1000:.0f} ms after the key")
 
 
 if __name__ == "__main__":
