@@ -93,7 +93,8 @@ enum class VideoMode : uint8_t { Window, Headless };
 // Defined by each host, so that the core never includes one.
 std::unique_ptr<Host> make_host(VideoMode mode);
 
-// Once the session has cleaned up: ends the process as the stop signal does.
-[[noreturn]] void end_as_signalled(int signal_number);
+// Once the session has cleaned up: a stop signal that came during the run,
+// or since, ends the process as that signal does.
+void end_if_signalled();
 
 }  // namespace dosdeck

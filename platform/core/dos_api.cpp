@@ -92,10 +92,8 @@ int run_program(const char* name, DelayUnit delay_unit, void (*program_main)(), 
         return 2;
     }
     const int status = session->run(program_main);
-    const int signal_number = session->stop_signal();
     session.reset();
-    if (signal_number)
-        end_as_signalled(signal_number);
+    end_if_signalled();
     return status;
 }
 

@@ -61,6 +61,17 @@ std::string quoted(std::string_view word)
     return "'" + shown + (i < word.size() ? "\u2026'" : "'");
 }
 
+// A NUL would cut the name short, a carriage return hide in it.
+bool has_control_byte(std::string_view text)
+{
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 std::optional<int> parse_int(std::string_view text)
 {
     int value = 0;
@@ -194,6 +205,8 @@ ScriptEvent parse_event(const std::vector<std::string_view>& words, const LinePa
         event.kind = ScriptEvent::Kind::Live;
     } else if (command == "snap") {
         p.expect_args(words, 1, "snap FILE");
+        if (has_control_byte(words[1]))
+            p.fail("a file name has no control characters, not " + quoted(words[1]));
         event.kind = ScriptEvent::Kind::Snap;
         event.file = std::string(words[1]);
     } else {

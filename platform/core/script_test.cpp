@@ -75,6 +75,8 @@ TEST(Script, MalformedLinesNameFileLineAndCause)
         { "wait 5\nlive now", "in.txt:2: expected: live" },
         { "live\n# still fine\n\nwait 10", "in.txt:4: nothing but comments may follow 'live'" },
         { "live\nlive", "in.txt:2: nothing but comments may follow 'live'" },
+        { std::string("snap out\0.bmp", 13), "in.txt:1: a file name has no control characters, not 'out\\x00.bmp'" },
+        { "snap out.bmp\r\r", "in.txt:1: a file name has no control characters, not 'out.bmp\\x0d'" },
         // Waits longer than 2^31 - 1 ms, or adding up past the clock's end.
         { "wait 9300000000000", "in.txt:1: a wait lasts at most 2147483647 ms, not '9300000000000'" },
         { "wait 2147483647.000001", "in.txt:1: a wait lasts at most 2147483647 ms, not '2147483647.000001'" },

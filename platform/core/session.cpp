@@ -152,8 +152,8 @@ int Session::run(const std::function<void()>& program_main)
         std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error.what());
         status = 1;
     }
-    if ((m_stop_signal = m_host->stop_signal()))
-        status = 128 + m_stop_signal;
+    if (const int signal_number = m_host->stop_signal())
+        status = 128 + signal_number;
     std::fflush(stdout);
     if (m_graphics_entered && !write_end_snapshot() && status == 0)
         status = 1;

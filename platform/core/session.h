@@ -59,8 +59,6 @@ public:
 
     // Runs the program's main and cleans up however it ends; the exit status.
     int run(const std::function<void()>& program_main);
-    // The signal that stopped the run; 0 when none did.
-    int stop_signal() const { return m_stop_signal; }
     [[noreturn]] void end(int status);
 
     Framebuffer& screen() { return m_screen; }
@@ -126,7 +124,6 @@ private:
     std::unique_ptr<InputSource> m_input;
     std::vector<InputEvent> m_events;
 
-    int m_stop_signal { 0 };
     bool m_graphics { false };
     bool m_graphics_entered { false };
     bool m_snapshot_taken { false };

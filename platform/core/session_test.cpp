@@ -168,6 +168,25 @@ TEST(Session, ASignalEndsTheProgramAtItsNextPollAsTerminated)
     }
 }
 
+// As nohup and a shell's background jobs ask.
+TEST(Session, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    std::signal(SIGHUP, SIG_IGN);
+    bool polled_on = false;
+    int status = -1;
+    {
+        HeadlessSession run({ .script = "wait 1000" });
+        status = run.run([&] {
+            std::raise(SIGHUP);
+            dos::kbhit();
+            polled_on = true;
+        });
+    }
+    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(polled_on);
+}
+
 TEST(Session, ExitEndsTheProgramWithItsStatus)
 {
     HeadlessSession run;

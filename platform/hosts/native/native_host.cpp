@@ -127,7 +127,11 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings)
 
 std::unique_ptr<Host> make_host(VideoMode mode) { return std::make_unique<NativeHost>(mode); }
 
-void end_as_signalled(int signal_number) { StopSignals::raise_again(signal_number); }
+void end_if_signalled()
+{
+    if (const int signal_number = StopSignals::pending())
+        StopSignals::raise_again(signal_number);
+}
 
 std::chrono::nanoseconds NativeHost::local_time_of_day() const
 {

@@ -7,10 +7,13 @@
 
 namespace dosdeck {
 
+volatile sig_atomic_t signal_state::g_pending = 0;
+
 namespace {
 
+using signal_state::g_pending;
+
 // A signal handler can reach nothing else.
-volatile sig_atomic_t g_pending = 0;
 volatile sig_atomic_t g_wake_read = -1;
 volatile sig_atomic_t g_wake_write = -1;
 
@@ -22,8 +25,6 @@ volatile sig_atomic_t g_wake_write = -1;
 
 void note(int signal_number)
 {
-    // A broken pipe comes from the program's own output, which nothing
-    // would read any more.
     if (signal_number == SIGPIPE || g_pending != 0)
         end_now(signal_number);
     g_pending = signal_number;
@@ -49,8 +50,11 @@ StopSignals::StopSignals()
     action.sa_handler = note;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kSignals.size(); ++i)
+    for (size_t i = 0; i < kSignals.size(); ++i) {
         sigaction(kSignals[i], &action, &m_previous[i]);
+        if (m_previous[i].sa_handler == SIG_IGN)
+            sigaction(kSignals[i], &m_previous[i], nullptr);
+    }
 }
 
 StopSignals::~StopSignals()
@@ -66,8 +70,6 @@ StopSignals::~StopSignals()
     if (g_pending == 0)
         g_pending = m_outer_pending;
 }
-
-int StopSignals::pending() { return g_pending; }
 
 int StopSignals::wake_fd() { return g_wake_read; }
 

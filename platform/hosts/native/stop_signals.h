@@ -4,13 +4,20 @@
 // terminal back, and then the signal is raised again, so that the process
 // ends as terminated by it. A second signal before that ends the process at
 // once with the terminal restored, so that a program busy without polling
-// can still be stopped.
+// can still be stopped; so does a broken pipe, which comes from the program's
+// own output. A signal that was ignored when the program started (nohup, a
+// background job) stays ignored.
 #pragma once
 
 #include <array>
 #include <csignal>
 
 namespace dosdeck {
+
+namespace signal_state {
+// Written by the handler; read inline, as every key poll asks.
+extern volatile sig_atomic_t g_pending;
+}  // namespace signal_state
 
 class StopSignals {
 public:
@@ -19,8 +26,9 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    // The signal noted since the handlers were installed; 0 for none.
-    static int pending();
+    // The signal noted since the handlers were installed, and still after
+    // they are removed; 0 for none.
+    static int pending() { return signal_state::g_pending; }
 
     // Readable once a signal is noted, for waits on file descriptors that
     // would otherwise miss a signal coming just before they start; -1 while

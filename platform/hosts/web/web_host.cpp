@@ -2,7 +2,6 @@
 // input. Headless, it plays a script as fast as it can, as the native
 // headless host does.
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
@@ -79,6 +78,7 @@ private:
 
 std::unique_ptr<Host> make_host(VideoMode mode) { return std::make_unique<WebHost>(mode == VideoMode::Window); }
 
-void end_as_signalled(int signal_number) { std::_Exit(128 + signal_number); }
+// The page sends no signals.
+void end_if_signalled() { }
 
 }  // namespace dosdeck
