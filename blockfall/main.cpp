@@ -1,3 +1,6 @@
 #include "blockfall.h"
 
-int main() { return dosdeck::run_program("blockfall", blockfall::kDelayUnit, blockfall::main); }
+int main()
+{
+    return dosdeck::run_program("blockfall", blockfall::kDelayUnit, blockfall::main, dosdeck::Rewind::Offered);
+}

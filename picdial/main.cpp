@@ -1,3 +1,6 @@
 #include "picdial.h"
 
-int main() { return dosdeck::run_program("picdial", picdial::kDelayUnit, picdial::main); }
+int main()
+{
+    return dosdeck::run_program("picdial", picdial::kDelayUnit, picdial::main, dosdeck::Rewind::Offered);
+}

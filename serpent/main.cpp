@@ -1,3 +1,6 @@
 #include "serpent.h"
 
-int main() { return dosdeck::run_program("serpent", serpent::kDelayUnit, serpent::main); }
+int main()
+{
+    return dosdeck::run_program("serpent", serpent::kDelayUnit, serpent::main, dosdeck::Rewind::Offered);
+}

@@ -367,6 +367,30 @@ TEST_F(SerpentProgram, KeysComeFromStandardInputWithoutAScript)
     EXPECT_EQ(closed.status, 0);
 }
 
+// The script's part plays, then the keys come from standard input, read
+// where the script left off: the game ends as the whole game scripted does.
+TEST_F(SerpentProgram, AScriptThatGoesLiveReadsStandardInputFromThere)
+{
+    auto script = Write("start.txt", "wait 400\nkey Down\nwait 400\nlive\n");
+    auto snap = m_dir / "end.bmp";
+    auto result = Run({ { "DOSDECK_INPUT", script.string() }, { "DOSDECK_SNAPSHOT", snap.string() } }, "\x1b ");
+    EXPECT_EQ(result.status, 0) << result.err;
+    auto pixels = dosdeck::testing::read_snapshot(snap);
+    ASSERT_TRUE(pixels.has_value());
+    auto at = [&](int x, int y) { return (*pixels)[static_cast<size_t>(y * 640 + x)]; };
+    EXPECT_EQ(at(70, 110), kRed);  // the end box, after Esc
+    // the same five steps as the scripted game above, to (4, 5)
+    EXPECT_EQ(at(20 + 40 + 1, 20 + 50 + 1), kYellow);
+    EXPECT_NE(at(20 + 40 + 1, 20 + 60 + 1), kYellow);
+
+    auto bad = Write("bad-live.txt", "wait 10\nlive\nkey Esc\n");
+    auto refused = Run({ { "DOSDECK_INPUT", bad.string() } }, "\x1b ");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find(bad.string() + ":3: nothing but comments may follow 'live'"), std::string::npos)
+        << refused.err;
+}
+
 TEST_F(SerpentProgram, BadSettingsAreNamed)
 {
     auto bad = Write("bad.txt", "wait 10\nkey Foo\n");

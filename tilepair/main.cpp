@@ -1,3 +1,6 @@
 #include "tilepair.h"
 
-int main() { return dosdeck::run_program("tilepair", tilepair::kDelayUnit, tilepair::main); }
+int main()
+{
+    return dosdeck::run_program("tilepair", tilepair::kDelayUnit, tilepair::main, dosdeck::Rewind::Offered);
+}

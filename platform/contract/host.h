@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -77,6 +78,10 @@ public:
     // Whether the text screen has changed the terminal's colours, which a
     // process that must end at once gives back.
     virtual void set_stdout_colored(bool colored) = 0;
+
+    // Ends this run and starts the program afresh in its place, playing the
+    // script (which goes on live); throws std::runtime_error when it cannot.
+    virtual void start_over(const std::string& script) = 0;
 
     // A signal asking the program to stop, noted since the host started; 0
     // for none. The session ends the program at its next poll or wait.

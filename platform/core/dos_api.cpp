@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "dosdeck/conio.h"
 #include "dosdeck/dos.h"
@@ -98,11 +99,13 @@ std::optional<std::string> read_word() { return Session::current().read_word(); 
 
 namespace dosdeck {
 
-int run_program(const char* name, DelayUnit delay_unit, void (*program_main)())
+int run_program(const char* name, DelayUnit delay_unit, void (*program_main)(), Rewind rewind)
 {
     std::unique_ptr<Session> session;
     try {
-        session = std::make_unique<Session>(Options::from_environment(name, delay_unit));
+        Options options = Options::from_environment(name, delay_unit);
+        options.rewind = rewind == Rewind::Offered;
+        session = std::make_unique<Session>(std::move(options));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", name, error.what());
         return 2;

@@ -1,6 +1,6 @@
 // Where a session's keys and mouse come from, chosen once at start: a script,
-// live input (the window's, or the terminal's while no window is open), or
-// live input recorded as it is played. Each source decides how an empty key
+// live input (the window's, or the terminal's while no window is open), live
+// input recorded as it is played, or a script that goes on live. Each source decides how an empty key
 // poll and a key wait let program time pass, and when it is used up.
 #pragma once
 
@@ -33,6 +33,8 @@ public:
     virtual bool screen_open() const = 0;
     // Program time moves by the least step it can.
     virtual void step_least() = 0;
+    // A script's part has been played: from now on program time follows real time.
+    virtual void go_live() = 0;
     [[noreturn]] virtual void end_program(int status) = 0;
 
 protected:
@@ -67,6 +69,10 @@ public:
 // from the very start.
 std::unique_ptr<InputSource> make_script_input(Script script, ProgramClock& clock);
 std::unique_ptr<InputSource> make_live_input(StdinSource& stdin);
-std::unique_ptr<InputSource> make_recorded_input(std::unique_ptr<Recorder> recorder, StdinSource& stdin);
+std::unique_ptr<InputSource> make_recorded_input(Recorder& recorder, StdinSource& stdin);
+// A script that ends in `live`, then the live source; with a recorder, the
+// script's part is written down too, so that the two replay as one.
+std::unique_ptr<InputSource> make_resumed_input(Script script, ProgramClock& clock, std::unique_ptr<InputSource> live,
+    Recorder* recorder);
 
 }  // namespace dosdeck

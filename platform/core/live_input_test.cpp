@@ -42,6 +42,8 @@ protected:
         options.video = VideoMode::Window;
         options.start_time = 12h;
         options.drive_c = m_dir;
+        options.script = m_script;
+        options.rewind = m_rewind;
         m_session = std::make_unique<Session>(std::move(options), std::move(m_owned));
         return m_session->run(body);
     }
@@ -56,6 +58,9 @@ protected:
     }
 
     FakeHost& host() { return *m_host; }
+
+    std::optional<Script> m_script;
+    bool m_rewind { false };
 
 private:
     std::unique_ptr<FakeHost> m_owned = std::make_unique<FakeHost>();
@@ -199,6 +204,123 @@ TEST_F(LiveSession, TheEndOfTheTerminalsInputEndsTheProgram)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(typed, std::vector<int16_t> { 'q' });
     EXPECT_EQ(host().elapsed(), 70ms);
+}
+
+// A script that ends in `live` plays as fast as it can, then program time
+// follows real time from where the script left it.
+TEST_F(LiveSession, AScriptThatGoesLivePlaysAtFullSpeedThenFollowsRealTime)
+{
+    m_script = Script::parse("wait 400\nkey a\nwait 600\nlive\n", "s");
+    host().arrive(150ms, key(0x011B));
+    run([&] {
+        open_window();
+        dos::delay(1000);
+        EXPECT_EQ(host().elapsed(), 0ms);
+        EXPECT_EQ(dos::bioskey(0), 0x1E61);  // given at 400 ms, while the delay ran
+        dos::delay(100);
+        EXPECT_EQ(host().elapsed(), 100ms);
+        EXPECT_EQ(dos::getch(), 0x1B);
+        EXPECT_EQ(now(), 1150ms);
+        EXPECT_EQ(host().elapsed(), 150ms);
+    });
+}
+
+uint16_t kF9 = 0x4300;
+
+// Keys a game reads until Esc.
+std::vector<uint16_t> read_keys_until_esc()
+{
+    open_window();
+    std::vector<uint16_t> read;
+    while (read.empty() || read.back() != 0x011B) {
+        if (dos::kbhit())
+            read.push_back(dos::bioskey(0));
+    }
+    return read;
+}
+
+TEST_F(LiveSession, F9StartsAfreshWithTheSessionUpToFiveSecondsBefore)
+{
+    struct Case {
+        bool offered;
+        FakeHost::Since f9_at;
+        std::optional<Nanos> live_at;  // in the script started over with; none when F9 is no rewind
+    };
+    const Case cases[] = {
+        { true, 7s, 2s },
+        { true, 4s, 0s },
+        { false, 7s, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        start_again();
+        m_rewind = c.offered;
+        host().arrive(300ms, key(0x1E61));
+        host().arrive(2500ms, key(0x3062));
+        host().arrive(c.f9_at, key(kF9));
+        host().arrive(c.f9_at + 100ms, key(0x011B));
+        std::vector<uint16_t> read;
+        run([&] { read = read_keys_until_esc(); });
+        const std::vector<uint16_t> f9_unread { 0x1E61, 0x3062, 0x011B };
+        const std::vector<uint16_t> f9_read { 0x1E61, 0x3062, kF9, 0x011B };
+        EXPECT_EQ(read, c.live_at ? f9_unread : f9_read) << c.f9_at.count();
+        ASSERT_EQ(host().started_over().size(), c.live_at ? 1u : 0u);
+        if (!c.live_at)
+            continue;
+        Script again = Script::parse(host().started_over()[0], "again");
+        EXPECT_TRUE(again.goes_live());
+        EXPECT_EQ(again.end(), *c.live_at);
+        std::vector<std::string> lines;
+        for (const ScriptEvent& event : again.events())
+            lines.push_back(std::to_string(event.at / 1ms) + " " + script_line(event));
+        std::vector<std::string> expected { "0 time 12:00:00.00" };
+        if (*c.live_at > 300ms)
+            expected.push_back("300 key a");
+        expected.push_back(std::to_string(*c.live_at / 1ms) + " live");
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+TEST_F(LiveSession, F9RewindsAProgramWaitingForAKey)
+{
+    m_rewind = true;
+    host().arrive(6s, key(kF9));
+    host().arrive(6100ms, key(0x011B));
+    run([&] {
+        open_window();
+        EXPECT_EQ(dos::getch(), 0x1B);
+    });
+    ASSERT_EQ(host().started_over().size(), 1u);
+    EXPECT_EQ(Script::parse(host().started_over()[0], "again").end(), 1s);
+}
+
+// The session F9 starts afresh with is where the game was five seconds
+// before, and from there the game is played live again, and can rewind again.
+TEST_F(LiveSession, TheSessionStartedAfreshGoesOnLiveFromTheRewindsMoment)
+{
+    m_rewind = true;
+    host().arrive(300ms, key(0x1E61));
+    host().arrive(6s, key(kF9));
+    host().arrive(6100ms, key(0x011B));
+    run([&] { read_keys_until_esc(); });
+    ASSERT_EQ(host().started_over().size(), 1u);
+    const std::string rewound = host().started_over()[0];
+
+    start_again();
+    m_rewind = true;
+    m_script = Script::parse(rewound, "rewound");
+    host().arrive(200ms, key(0x3062));
+    host().arrive(5500ms, key(kF9));
+    host().arrive(5600ms, key(0x011B));
+    std::vector<uint16_t> read;
+    run([&] { read = read_keys_until_esc(); });
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61, 0x3062, 0x011B }));
+    ASSERT_EQ(host().started_over().size(), 1u);
+    const Script twice = Script::parse(host().started_over()[0], "twice");
+    std::vector<std::string> lines;
+    for (const ScriptEvent& event : twice.events())
+        lines.push_back(std::to_string(event.at / 1ms) + " " + script_line(event));
+    // Live again at 1 s, b came 200 ms later, F9 at 6.5 s program time goes back to 1.5 s.
+    EXPECT_EQ(lines, (std::vector<std::string> { "0 time 12:00:00.00", "300 key a", "1200 key b", "1500 live" }));
 }
 
 }  // namespace

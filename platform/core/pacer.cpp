@@ -18,6 +18,13 @@ constexpr auto kMaxLag = 50ms;
 
 Pacer::Pacer(const Host& host) : m_host(host), m_paced(host.paced()), m_real_anchor(host.now()) {}
 
+void Pacer::go_live(Nanos program_time)
+{
+    m_paced = m_host.paced();
+    m_real_anchor = m_host.now();
+    m_program_anchor = program_time;
+}
+
 RealClock::time_point Pacer::deadline(Nanos program_time) const
 {
     return m_real_anchor + std::chrono::duration_cast<RealClock::duration>(program_time - m_program_anchor);

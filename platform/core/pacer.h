@@ -14,6 +14,13 @@ public:
     explicit Pacer(const Host& host);
 
     bool paced() const { return m_paced; }
+
+    // A script played before live play runs as fast as the machine allows,
+    // whatever the host, until live play starts at `program_time`, which is
+    // then now in real time.
+    void run_fast() { m_paced = false; }
+    void go_live(Nanos program_time);
+
     RealClock::time_point deadline(Nanos program_time) const;
     Nanos program_time_at(RealClock::time_point real) const;
 
@@ -29,7 +36,7 @@ public:
 
 private:
     const Host& m_host;
-    bool m_paced;
+    bool m_paced;  // for now; the host's own once live
     RealClock::time_point m_real_anchor;
     Nanos m_program_anchor { 0 };
     RealClock::time_point m_last_pump {};

@@ -15,32 +15,57 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ScriptEvent start_line(Nanos start_of_day)
+std::string start_line(Nanos start_of_day)
 {
     ScriptEvent event;
     event.kind = ScriptEvent::Kind::Time;
     event.time_of_day = start_of_day;
-    return event;
+    return script_line(event) + "\n";
 }
+
+// The events in order, each after the waits that bring program time to it.
+class ScriptText {
+public:
+    void add(const ScriptEvent& event)
+    {
+        wait_to(event.at);
+        m_text += script_line(event) + "\n";
+    }
+    void wait_to(Nanos at)
+    {
+        if (at > m_at)
+            m_text += wait_line(at - m_at) + "\n";
+        m_at = std::max(m_at, at);
+    }
+    std::string take() { return std::move(m_text); }
+
+private:
+    std::string m_text;
+    Nanos m_at { 0 };
+};
 
 }  // namespace
 
-Recorder::Recorder(
-    const std::filesystem::path& file, const std::string& program, Nanos start_of_day, const Framebuffer& screen)
-    : m_file(file)
-    , m_out(file, std::ios::binary | std::ios::trunc)
+Recorder::Recorder(const std::string& program, Nanos start_of_day, const std::optional<std::filesystem::path>& file,
+    const Framebuffer& screen)
+    : m_program(program)
+    , m_start_of_day(start_of_day)
+    , m_file(file)
     , m_screen(screen)
-    , m_screen_when_taken(screen.pixels().begin(), screen.pixels().end())
-    , m_checked_hash(sha256_hex(screen.pixels()))
 {
+    if (!m_file)
+        return;
+    m_screen_when_taken.assign(screen.pixels().begin(), screen.pixels().end());
+    m_checked_hash = sha256_hex(screen.pixels());
+    m_out.open(*m_file, std::ios::binary | std::ios::trunc);
     m_out << "# dosdeck session recording\n"
           << "# program: " << program << "\n"
           << "# build: " << DOSDECK_BUILD << "\n"
           << "# replay: DOSDECK_VIDEO=headless DOSDECK_INPUT=FILE " << program << "\n"
-          << script_line(start_line(start_of_day)) << "\n";
+          << start_line(start_of_day);
     m_out.flush();
     if (!m_out)
-        throw std::runtime_error("cannot write the recording to " + file.string());
+        throw std::runtime_error("cannot write the recording to " + m_file->string());
 }
 
 void Recorder::hold(const InputEvent& event)
@@ -55,33 +80,74 @@ std::vector<ScriptEvent> Recorder::take(Nanos now)
 {
     if (!time_moved(now))
         return {};
-    check_seconds_passed(now);
-    m_taken_at = now;
-    std::copy(m_screen.pixels().begin(), m_screen.pixels().end(), m_screen_when_taken.begin());
+    time_reached(now);
     m_quit_taken = m_quit_taken || m_quit_held;
     std::vector<ScriptEvent> taken;
     taken.swap(m_held);
-    if (taken.empty())
-        return taken;
-    write_wait_to(now);
     for (ScriptEvent& event : taken) {
         event.at = now;
-        m_out << script_line(event) << "\n";
+        write(event);
     }
-    m_out.flush();
+    if (m_file)
+        m_out.flush();
     return taken;
+}
+
+void Recorder::note_given(const ScriptEvent& event, Nanos now)
+{
+    if (time_moved(now))
+        time_reached(now);
+    if (event.kind == ScriptEvent::Kind::Snap || event.kind == ScriptEvent::Kind::Live
+        || event.kind == ScriptEvent::Kind::Check)
+        return;
+    ScriptEvent given = event;
+    given.at = now;
+    write(given);
+}
+
+void Recorder::write(const ScriptEvent& event)
+{
+    m_given.push_back(event);
+    if (!m_file)
+        return;
+    write_wait_to(event.at);
+    m_out << script_line(event) << "\n";
+}
+
+std::string Recorder::resumed_at(Nanos to) const
+{
+    ScriptText text;
+    for (const ScriptEvent& event : m_given) {
+        if (event.at > to)
+            break;
+        text.add(event);
+    }
+    text.wait_to(to);
+    return "# dosdeck: " + m_program + " played again, then live\n" + start_line(m_start_of_day) + text.take() + "live\n";
 }
 
 std::optional<std::string> Recorder::finish(Nanos end)
 {
+    if (!m_file)
+        return std::nullopt;
     check_seconds_passed(end);
     write_wait_to(end);
     if (m_checked_at != end)
         write_check(end, sha256_hex(end == m_taken_at ? std::span<const uint8_t>(m_screen_when_taken) : m_screen.pixels()));
     m_out.flush();
     if (!m_out)
-        return "cannot write the recording to " + m_file.string();
+        return "cannot write the recording to " + m_file->string();
     return std::nullopt;
+}
+
+// Only a recording on file checks itself; one kept for a rewind needs no checks.
+void Recorder::time_reached(Nanos now)
+{
+    if (m_file) {
+        check_seconds_passed(now);
+        std::copy(m_screen.pixels().begin(), m_screen.pixels().end(), m_screen_when_taken.begin());
+    }
+    m_taken_at = now;
 }
 
 // The screen stays as it is while time moves, so one check at the first

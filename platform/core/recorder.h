@@ -13,6 +13,9 @@
 // check line. Input is taken each time program time moves, before anything
 // is drawn at the new time, so the screen then is the one a replay finds
 // when its time reaches the check.
+//
+// The recorder also keeps the session in memory, so that it can be played
+// again up to an earlier moment, which is how a rewind starts afresh.
 #pragma once
 
 #include <filesystem>
@@ -30,9 +33,9 @@ namespace dosdeck {
 
 class Recorder {
 public:
-    // Writes the header and the time of day at start; throws
-    // std::runtime_error when the file cannot be written.
-    Recorder(const std::filesystem::path& file, const std::string& program, Nanos start_of_day,
+    // With a file, writes the header and the time of day at start there;
+    // throws std::runtime_error when the file cannot be written.
+    Recorder(const std::string& program, Nanos start_of_day, const std::optional<std::filesystem::path>& file,
         const Framebuffer& screen);
 
     // Keys, mouse moves, button presses and releases, and the window's close.
@@ -46,20 +49,35 @@ public:
     // input was last taken; nothing before. Checks the seconds passed since.
     std::vector<ScriptEvent> take(Nanos now);
 
+    // An event a script gave at now, before live play: written down with the
+    // rest, and counted as input taken. Snapshots and the switch to live play
+    // change nothing a replay would see, and are left out; so are the
+    // script's checks, which the recording makes anew.
+    void note_given(const ScriptEvent& event, Nanos now);
+
     // The window was closed and that has been taken: the script is used up.
     bool quit_taken() const { return m_quit_taken; }
+
+    // The session up to program time `to`, as a script that goes on live
+    // from there.
+    std::string resumed_at(Nanos to) const;
 
     // The last wait, so that the replay runs to where the session ended, and
     // the last check; a message when the file could not be written.
     std::optional<std::string> finish(Nanos end);
 
 private:
+    void write(const ScriptEvent& event);
+    void time_reached(Nanos now);
     void check_seconds_passed(Nanos now);
     void write_check(Nanos at, std::string hash);
     void write_wait_to(Nanos at);
 
-    std::filesystem::path m_file;
+    std::string m_program;
+    Nanos m_start_of_day;
+    std::optional<std::filesystem::path> m_file;
     std::ofstream m_out;
+    std::vector<ScriptEvent> m_given;  // the whole session, in program time
     std::vector<ScriptEvent> m_held;
     bool m_quit_held { false };
     bool m_quit_taken { false };

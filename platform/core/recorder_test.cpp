@@ -61,7 +61,7 @@ TEST_F(RecorderTest, HoldsInputUntilProgramTimeMovesAndStampsItThen)
 {
     const auto screen = std::make_unique<Framebuffer>();
     {
-        Recorder recorder(m_file, "serpent", 10h + 30min + 5s + 70ms, *screen);
+        Recorder recorder("serpent", 10h + 30min + 5s + 70ms, m_file, *screen);
         recorder.hold(key(0x1E61));
         EXPECT_EQ(recorder.take(0ms).size(), 1u);  // the first take counts as time moving
         recorder.hold(move(5, 6));
@@ -94,7 +94,7 @@ TEST_F(RecorderTest, ChecksTheSecondsInWhichTheScreenChangedAndTheEnd)
     auto expected = std::make_unique<Framebuffer>();
     std::string red, blue;
     {
-        Recorder recorder(m_file, "serpent", 12h, *screen);
+        Recorder recorder("serpent", 12h, m_file, *screen);
         recorder.take(0ms);
         screen->set(1, 1, gfx::RED);
         recorder.take(400ms);
@@ -122,7 +122,7 @@ TEST_F(RecorderTest, ChecksTheSecondsInWhichTheScreenChangedAndTheEnd)
 TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnce)
 {
     const auto screen = std::make_unique<Framebuffer>();
-    EXPECT_THROW(Recorder(m_dir / "no" / "such" / "folder.txt", "serpent", 12h, *screen), std::runtime_error);
+    EXPECT_THROW(Recorder("serpent", 12h, m_dir / "no" / "such" / "folder.txt", *screen), std::runtime_error);
 }
 
 // Input as a person gives it, each batch some real time after the one
@@ -175,9 +175,11 @@ struct Played {
     std::vector<std::string> trace;
 };
 
-Played play_live(const std::vector<Batch>& batches, const fs::path& record, const fs::path& drive_c)
+Played play_live(const std::vector<Batch>& batches, const fs::path& record, const fs::path& drive_c,
+    std::optional<Script> script = std::nullopt)
 {
     Options options;
+    options.script = std::move(script);
     options.program = "traced";
     options.video = VideoMode::Window;
     options.start_time = 12h;
@@ -236,6 +238,32 @@ TEST_F(RecorderTest, ALiveSessionReplaysHeadlessExactly)
     EXPECT_NE(recording.find("\ntime 12:00:00.00\n"), std::string::npos);
     EXPECT_NE(recording.find("\nkey Esc\n"), std::string::npos);
     EXPECT_NE(recording.find("\ncheck "), std::string::npos);
+    Played again = replay(recording);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.trace, live.trace) << recording;
+}
+
+// A script's part, then live play: the recording holds both, and replays as one.
+TEST_F(RecorderTest, AScriptThatGoesLiveIsRecordedWithWhatFollows)
+{
+    Script script = Script::parse("mouse 30 40\nwait 2.5\nclick left\nkey b\nwait 17\ntime 23:59:59.90\n"
+                                  "down right\nsnap never.bmp\nwait 31.25\nup right\nkey Up\nwait 6\nlive\n",
+        "part");
+    auto batches = clicks_and_keys();
+    batches.push_back({ 21ms, { key(0x011B) } });
+    batches.push_back({ 90ms, { key(0x2D78) } });
+    Played live = play_live(batches, m_file, m_dir, std::move(script));
+    ASSERT_EQ(live.status, 0);
+    ASSERT_TRUE(live.trace.back().starts_with("typed 120")) << live.trace.back();
+    EXPECT_FALSE(fs::exists(m_dir / "never.bmp"));
+
+    const std::string recording = contents(m_file);
+    EXPECT_NE(recording.find("\nwait 2.5\nclick left\nkey b\nwait 17\ntime 23:59:59.90\ndown right\n"
+                             "wait 31.25\nup right\nkey Up\n"),
+        std::string::npos)
+        << recording;
+    EXPECT_EQ(recording.find("snap"), std::string::npos);
+    EXPECT_EQ(recording.find("live"), std::string::npos);
     Played again = replay(recording);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.trace, live.trace) << recording;

@@ -206,6 +206,9 @@ ScriptEvent parse_event(const std::vector<std::string_view>& words, const LinePa
             p.fail("time must be HH:MM:SS or HH:MM:SS.hh, not " + quoted(words[1]));
         event.kind = ScriptEvent::Kind::Time;
         event.time_of_day = *t;
+    } else if (command == "live") {
+        p.expect_args(words, 0, "live");
+        event.kind = ScriptEvent::Kind::Live;
     } else if (command == "snap") {
         p.expect_args(words, 1, "snap FILE");
         if (has_control_byte(words[1]))
@@ -294,6 +297,8 @@ std::string script_line(const ScriptEvent& event)
         return "snap " + event.file;
     case ScriptEvent::Kind::Check:
         return "check " + event.screen_hash;
+    case ScriptEvent::Kind::Live:
+        return "live";
     }
     return {};
 }
@@ -319,6 +324,9 @@ Script Script::parse(std::string_view text, std::string_view file_name)
         if (words.empty() || words[0].front() == '#')
             continue;
         LineParser p(file_name, line_number);
+        // What came after the switch to live play would never be carried out.
+        if (script.goes_live())
+            p.fail("nothing but comments may follow 'live'");
         if (words[0] == "wait") {
             p.expect_args(words, 1, "wait MS");
             at += parse_wait(words[1], at, p);

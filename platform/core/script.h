@@ -18,7 +18,8 @@
 namespace dosdeck {
 
 struct ScriptEvent {
-    enum class Kind : uint8_t { Key, Mouse, Down, Up, Click, Time, Snap, Check };
+    // Live: the script's part ends and live play goes on from here.
+    enum class Kind : uint8_t { Key, Mouse, Down, Up, Click, Time, Snap, Check, Live };
 
     Nanos at {};
     Kind kind {};
@@ -57,6 +58,8 @@ public:
     std::span<const ScriptEvent> events() const { return m_events; }
     // When the last wait runs out.
     Nanos end() const { return m_end; }
+    // Whether the script ends in a `live` line, after which play goes on live.
+    bool goes_live() const { return !m_events.empty() && m_events.back().kind == ScriptEvent::Kind::Live; }
 
 private:
     std::vector<ScriptEvent> m_events;

@@ -79,6 +79,9 @@ TEST(Script, MalformedLinesNameFileLineAndCause)
         { "check " + long_hash, "in.txt:1: check needs 64 lower-case hex digits, not '" + long_hash + "'" },
         { "check " + not_hex, "in.txt:1: check needs 64 lower-case hex digits, not '" + not_hex + "'" },
         { "wait 5\ncheck " + long_hash.substr(1) + " x", "in.txt:2: expected: check HASH" },
+        { "wait 5\nlive now", "in.txt:2: expected: live" },
+        { "live\n# still fine\n\nwait 10", "in.txt:4: nothing but comments may follow 'live'" },
+        { "live\nlive", "in.txt:2: nothing but comments may follow 'live'" },
         { std::string("snap out\0.bmp", 13), "in.txt:1: a file name has no control characters, not 'out\\x00.bmp'" },
         { "snap out.bmp\r\r", "in.txt:1: a file name has no control characters, not 'out.bmp\\x0d'" },
         // Waits longer than 2^31 - 1 ms, or adding up past the clock's end.
@@ -106,6 +109,17 @@ TEST(Script, MalformedLinesNameFileLineAndCause)
             EXPECT_EQ(error.what(), c.message);
         }
     }
+}
+
+TEST(Script, ALiveLineEndsTheScriptAtItsTime)
+{
+    Script script = Script::parse("key a\nwait 250\nlive\n# a comment\n", "s");
+    EXPECT_TRUE(script.goes_live());
+    ASSERT_EQ(script.events().size(), 2u);
+    EXPECT_EQ(script.events()[1].kind, Kind::Live);
+    EXPECT_EQ(script.events()[1].at, 250ms);
+    EXPECT_EQ(script_line(script.events()[1]), "live");
+    EXPECT_FALSE(Script::parse("key a\nwait 250\n", "s").goes_live());
 }
 
 TEST(Script, TheLongestWaitsAreKept)

@@ -22,6 +22,8 @@ constexpr Nanos kIdleStep = 10ms;
 constexpr auto kWaitGranularity = 1ms;
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
 constexpr Nanos kHeadlessStartOfDay = 12h;
+constexpr Nanos kRewindSpan = 5s;
+constexpr uint16_t kRewindKey = 0x4300;  // F9, without Shift, Ctrl or Alt
 
 Session* g_current = nullptr;
 
@@ -80,9 +82,9 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
         options.snapshot = writable_snapshot(*snapshot);
     options.snapshot_hash = environment("DOSDECK_SNAPSHOT_HASH") == "1";
     if (auto record = environment("DOSDECK_RECORD")) {
-        if (options.video == VideoMode::Headless || options.script)
+        if (options.video == VideoMode::Headless || (options.script && !options.script->goes_live()))
             throw std::runtime_error("DOSDECK_RECORD records what is played in a window; it cannot go with "
-                                     "DOSDECK_VIDEO=headless or DOSDECK_INPUT");
+                                     "DOSDECK_VIDEO=headless, nor with DOSDECK_INPUT unless its script ends in live");
         options.record = *record;
     }
     options.drive_c = find_drive_c();
@@ -102,15 +104,26 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     m_outer = std::exchange(g_current, this);
 }
 
+// A rewind plays the session again, so a program that offers it keeps its
+// live session as a recording does, if only in memory.
 std::unique_ptr<InputSource> Session::choose_input()
 {
-    if (m_options.script)
+    const bool resumed = m_options.script && m_options.script->goes_live();
+    if (m_options.script && !resumed)
         return make_script_input(*m_options.script, m_clock);
-    if (m_options.record) {
-        auto recorder = std::make_unique<Recorder>(*m_options.record, m_options.program, m_clock.day_origin(), m_screen);
-        return make_recorded_input(std::move(recorder), m_stdin);
+    if (resumed) {
+        // The recording starts at the time of day the script starts with.
+        ScriptPlayer player(*m_options.script);
+        for (const ScriptEvent& event : player.take_leading_times())
+            m_clock.set_time_of_day(event.time_of_day);
+        m_pacer.run_fast();
     }
-    return make_live_input(m_stdin);
+    if (m_options.record || (m_options.rewind && m_host->paced()))
+        m_recorder = std::make_unique<Recorder>(m_options.program, m_clock.day_origin(), m_options.record, m_screen);
+    auto live = m_recorder ? make_recorded_input(*m_recorder, m_stdin) : make_live_input(m_stdin);
+    if (!resumed)
+        return live;
+    return make_resumed_input(*m_options.script, m_clock, std::move(live), m_recorder.get());
 }
 
 Session::~Session()
@@ -210,6 +223,8 @@ void Session::take_input()
     if (m_pacer.pump_due())
         pump();
     m_input->take_due(*this);
+    if (m_rewind_asked)
+        rewind();
     present_if_due();
 }
 
@@ -220,8 +235,34 @@ void Session::pump()
     for (const InputEvent& event : m_events) {
         if (event.kind == InputEvent::Kind::Screenshot)
             save_screenshot();
+        else if (asks_rewind(event))
+            m_rewind_asked = true;
         else
             m_input->offer(event, *this);
+    }
+}
+
+bool Session::asks_rewind(const InputEvent& event) const
+{
+    return m_options.rewind && event.kind == InputEvent::Kind::Key && event.bios_code == kRewindKey;
+}
+
+// The program starts afresh, in a process of its own, and plays its session
+// at full speed to five seconds before now; play goes on live from there.
+// Now is where the key would have reached the program, as any other key.
+void Session::rewind()
+{
+    m_rewind_asked = false;
+    if (!m_recorder)
+        return;
+    std::fflush(stdout);
+    m_stdin.restore();
+    try {
+        m_host->start_over(m_recorder->resumed_at(std::max(Nanos::zero(), m_clock.now() - kRewindSpan)));
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "dosdeck: cannot rewind: %s\n", error.what());
+        if (m_graphics && !m_host->screen_open())
+            end(1);
     }
 }
 
@@ -265,6 +306,8 @@ void Session::give(const ScriptEvent& event)
         break;
     case ScriptEvent::Kind::Check:
         check_screen(event);
+        break;
+    case ScriptEvent::Kind::Live:
         break;
     }
 }
@@ -394,6 +437,8 @@ void Session::wait_live(Nanos to)
         m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
     }
     m_mouse.time_passed();
+    if (m_rewind_asked)
+        rewind();
 }
 
 bool Session::take_key_if_typed()

@@ -19,6 +19,7 @@
 #include "pacer.h"
 #include "painter.h"
 #include "program_clock.h"
+#include "recorder.h"
 #include "script.h"
 #include "stdin_source.h"
 #include "text_screen.h"
@@ -35,6 +36,8 @@ struct Options {
     bool snapshot_hash { false };  // "screen sha256 HEX" on standard error at the end
     std::optional<std::filesystem::path> record;
     std::filesystem::path drive_c;
+    // F9 in a window goes back five seconds of program time.
+    bool rewind { false };
 
     // Reads the DOSDECK_* settings; throws std::runtime_error naming a bad one.
     static Options from_environment(std::string program, Nanos delay_unit);
@@ -78,6 +81,8 @@ public:
 
 private:
     std::unique_ptr<InputSource> choose_input();
+    bool asks_rewind(const InputEvent& event) const;
+    void rewind();
     void take_input();
     void pump();
     void present_if_due();
@@ -101,6 +106,7 @@ private:
     bool input_unread() const override { return !m_keys.empty() || m_mouse.scripted_release_waiting(); }
     bool screen_open() const override { return m_host->screen_open(); }
     void step_least() override;
+    void go_live() override { m_pacer.go_live(m_clock.now()); }
     [[noreturn]] void end_program(int status) override { end(status); }
 
     Session* m_outer { nullptr };  // the session that was current before this one
@@ -115,6 +121,7 @@ private:
     TextScreen m_text_screen;
     DosNames m_names;
     Pacer m_pacer;
+    std::unique_ptr<Recorder> m_recorder;  // while recording, or to rewind
     std::unique_ptr<InputSource> m_input;
     std::vector<InputEvent> m_events;
 
@@ -125,6 +132,7 @@ private:
     std::optional<std::string> m_snapshot_hash;
     bool m_delay_since_poll { false };
     bool m_hide_pointer { false };
+    bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
     uint32_t m_random { 1 };
     int m_screenshot_count { 0 };
     RealClock::time_point m_next_present {};

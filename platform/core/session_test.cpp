@@ -410,6 +410,26 @@ TEST(Options, ASnapshotThatCouldNeverBeWrittenIsRefusedAtTheStart)
     std::filesystem::remove_all(dir);
 }
 
+TEST(Options, ARecordingGoesWithAScriptOnlyWhenItEndsInLive)
+{
+    auto dir = testing::make_temp_dir("dosdeck-options");
+    std::ofstream(dir / "played.txt") << "key a\nwait 10\n";
+    std::ofstream(dir / "resumed.txt") << "key a\nwait 10\nlive\n";
+    Setting record("DOSDECK_RECORD", (dir / "out.txt").string());
+    {
+        Setting input("DOSDECK_INPUT", (dir / "played.txt").string());
+        EXPECT_THROW(Options::from_environment("test", Nanos(1)), std::runtime_error);
+    }
+    {
+        Setting input("DOSDECK_INPUT", (dir / "resumed.txt").string());
+        Options options = Options::from_environment("test", Nanos(1));
+        EXPECT_EQ(options.record, dir / "out.txt");
+        Setting headless("DOSDECK_VIDEO", "headless");
+        EXPECT_THROW(Options::from_environment("test", Nanos(1)), std::runtime_error);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Session, FilesUseDosNamesOnDriveC)
 {
     HeadlessSession run;

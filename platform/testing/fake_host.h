@@ -34,6 +34,8 @@ public:
 
     Since elapsed() const { return m_now - kStart; }
     int frames_shown() const { return m_frames_shown; }
+    // The scripts the session asked to start afresh with; the run goes on here.
+    const std::vector<std::string>& started_over() const { return m_started_over; }
     int sleeps() const { return m_sleeps; }
 
     bool paced() const override { return m_paced; }
@@ -53,6 +55,7 @@ public:
     void set_stdin_raw(bool) override { }
     bool stdout_is_terminal() const override { return false; }
     void set_stdout_colored(bool) override { }
+    void start_over(const std::string& script) override { m_started_over.push_back(script); }
     int stop_signal() const override { return m_stop_signal; }
 
 private:
@@ -74,6 +77,7 @@ private:
     int m_stop_signal { 0 };
     int m_frames_shown { 0 };
     int m_sleeps { 0 };
+    std::vector<std::string> m_started_over;
 };
 
 }  // namespace dosdeck::testing

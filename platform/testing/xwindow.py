@@ -104,3 +104,25 @@ def close_window(display_name, window):
         data=(32, [x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
     target.send_event(message, event_mask=X.NoEventMask)
     x.flush()
+
+
+def next_mapped_window(display_name, act, timeout=10):
+    """Does act() and gives the next top-level window mapped after it, and when.
+    A program started afresh may get the very window id its earlier run had."""
+    from Xlib import X, display
+    x = display.Display(display_name)
+    x.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    x.sync()
+    act()
+    deadline = time.monotonic() + timeout
+    try:
+        while time.monotonic() < deadline:
+            if not x.pending_events():
+                time.sleep(0.001)
+                continue
+            event = x.next_event()
+            if event.type == X.MapNotify:
+                return event.window.id, time.monotonic()
+        raise AssertionError("no window was mapped")
+    finally:
+        x.close()

@@ -3,10 +3,17 @@
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,6 +46,81 @@ OpenWindowFunction load_window_library()
     if (!open)
         throw NoDisplayError("the window library " + file.string() + " has no " + kOpenWindowSymbol);
     return open;
+}
+
+constexpr std::string_view kInputSetting = "DOSDECK_INPUT=";
+constexpr std::string_view kHandedOverPrefix = "/proc/self/fd/";
+
+// A file only in memory, holding the script a new run plays.
+class ScriptInMemory {
+public:
+    explicit ScriptInMemory(const std::string& script) : m_fd(memfd_create("dosdeck-script", 0))
+    {
+        if (m_fd < 0)
+            throw std::runtime_error(std::string("no memory file for the script: ") + std::strerror(errno));
+        for (size_t written = 0; written < script.size();) {
+            const ssize_t n = ::write(m_fd, script.data() + written, script.size() - written);
+            if (n < 0 && errno != EINTR)
+                throw std::runtime_error(std::string("cannot write the script: ") + std::strerror(errno));
+            written += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+    }
+    ~ScriptInMemory() { close(m_fd); }
+    ScriptInMemory(const ScriptInMemory&) = delete;
+    ScriptInMemory& operator=(const ScriptInMemory&) = delete;
+
+    // The name under which the new run, which inherits the file, opens it.
+    std::string name() const { return std::string(kHandedOverPrefix) + std::to_string(m_fd); }
+
+private:
+    int m_fd;
+};
+
+// A script handed over by an earlier start is not handed on again, or every
+// rewind would leave one more file open.
+void let_go_of_earlier_script()
+{
+    const char* input = std::getenv("DOSDECK_INPUT");
+    if (!input || !std::string_view(input).starts_with(kHandedOverPrefix))
+        return;
+    const int fd = std::atoi(input + kHandedOverPrefix.size());
+    if (fd > STDERR_FILENO)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// This run's arguments as it was started with them.
+std::vector<std::string> own_arguments()
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    for (size_t start = 0; start < all.size();) {
+        const size_t end = all.find('\0', start);
+        arguments.push_back(all.substr(start, end - start));
+        start = end == std::string::npos ? all.size() : end + 1;
+    }
+    return arguments;
+}
+
+// The environment with DOSDECK_INPUT naming the script.
+std::vector<std::string> environment_playing(const std::string& script_name)
+{
+    std::vector<std::string> settings;
+    for (char** entry = environ; *entry; ++entry) {
+        if (!std::string_view(*entry).starts_with(kInputSetting))
+            settings.emplace_back(*entry);
+    }
+    settings.push_back(std::string(kInputSetting) + script_name);
+    return settings;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 }  // namespace
@@ -106,6 +188,22 @@ void NativeHost::poll_events(std::vector<InputEvent>& events)
 {
     if (m_window)
         m_window->poll(events);
+}
+
+void NativeHost::start_over(const std::string& script)
+{
+    ScriptInMemory file(script);
+    std::vector<std::string> arguments = own_arguments();
+    std::vector<std::string> settings = environment_playing(file.name());
+    std::vector<char*> argv = pointers_to(arguments);
+    std::vector<char*> envp = pointers_to(settings);
+    let_go_of_earlier_script();
+    // The window and the terminal as they were before this run: the new
+    // run takes them over from there.
+    m_window.reset();
+    m_terminal.cooked();
+    execve("/proc/self/exe", argv.data(), envp.data());
+    throw std::runtime_error(std::string("cannot start the program again: ") + std::strerror(errno));
 }
 
 bool NativeHost::read_stdin(std::deque<uint8_t>& bytes, RealClock::time_point deadline)

@@ -34,6 +34,8 @@ public:
     void set_stdin_raw(bool raw) override;
     bool stdout_is_terminal() const override;
     void set_stdout_colored(bool colored) override;
+    // Executes the program again, its script in memory behind DOSDECK_INPUT.
+    void start_over(const std::string& script) override;
     int stop_signal() const override { return StopSignals::pending(); }
 
 private:

@@ -64,6 +64,8 @@ public:
     void set_stdin_raw(bool raw) override { m_stdin.set_raw(raw); }
     bool stdout_is_terminal() const override { return isatty(STDOUT_FILENO) == 1; }
     void set_stdout_colored(bool) override { }
+    // The page starts a program afresh itself.
+    void start_over(const std::string&) override { throw std::runtime_error("the page rewinds with its own button"); }
     // The page stops a program with its Stop button, not with a signal.
     int stop_signal() const override { return 0; }
 

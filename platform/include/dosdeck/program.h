@@ -11,6 +11,10 @@ namespace dosdeck {
 // How long delay(1) lasts in program time; each program settles its own.
 using DelayUnit = std::chrono::nanoseconds;
 
-int run_program(const char* name, DelayUnit delay_unit, void (*program_main)());
+// Whether F9 in the window rewinds the program by five seconds of its time:
+// offered to the programs that take only keys and the mouse and write no files.
+enum class Rewind : bool { NotOffered, Offered };
+
+int run_program(const char* name, DelayUnit delay_unit, void (*program_main)(), Rewind rewind = Rewind::NotOffered);
 
 }  // namespace dosdeck
