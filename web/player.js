@@ -85,6 +85,7 @@ class Player {
     this.halted = false;
     this.done = false;
     this.hash = null;
+    this.status = null;
     this.errors = [];
     this.stderrLine = [];
     this.outBytes = [];
@@ -262,6 +263,7 @@ class Player {
 
   async finish({ status, stopped, keepOpenFiles }) {
     this.done = true;
+    if (!stopped) this.status = status;
     this.running = false;
     byId('stop').disabled = true;
     await this.driveC.settle(keepOpenFiles);

@@ -16,7 +16,7 @@ import { parsePrograms } from '../table.js';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..');
 export const site = path.join(root, 'web', 'site');
-export const sessions = path.join(here, 'sessions');
+export const corpus = path.join(root, 'replays');
 export const pictures = path.join(root, 'pictures');
 export const binDir = process.env.DOSDECK_BIN_DIR || path.join(root, 'build', 'bin');
 
@@ -84,10 +84,47 @@ export async function openBrowser() {
   };
 }
 
-export function session(program) {
-  const script = path.join(sessions, program + '.txt');
-  const stdin = path.join(sessions, program + '.stdin');
-  return { script, stdin: fs.existsSync(stdin) ? stdin : null };
+// The files under a folder, by their path relative to it.
+export function filesUnder(folder) {
+  if (!fs.existsSync(folder)) return {};
+  const files = {};
+  for (const entry of fs.readdirSync(folder, { recursive: true, withFileTypes: true })) {
+    if (!entry.isFile()) continue;
+    const file = path.join(entry.parentPath ?? entry.path, entry.name);
+    files[path.relative(folder, file)] = fs.readFileSync(file);
+  }
+  return files;
+}
+
+// One session of replays/ and the end kept beside it: the exit status, the
+// final screen's hash (for a graphical program that opened its screen),
+// standard output and the files written on drive C:.
+function replay(program, name) {
+  const base = path.join(corpus, program, name);
+  const stdin = base + '.stdin';
+  const end = Object.fromEntries(fs.readFileSync(base + '.end', 'utf8').split('\n').filter(Boolean)
+    .map((line) => line.split(' ')));
+  return {
+    program,
+    name,
+    id: `${program}/${name}`,
+    script: base + '.txt',
+    stdin: fs.existsSync(stdin) ? stdin : null,
+    status: Number(end.status),
+    screen: end.screen ?? null,
+    out: fs.existsSync(base + '.out') ? fs.readFileSync(base + '.out') : Buffer.alloc(0),
+    files: filesUnder(base + '.c'),
+  };
+}
+
+// Every session of the corpus, program by program.
+export function corpusSessions() {
+  return PROGRAMS.flatMap(({ name: program }) => {
+    const folder = path.join(corpus, program);
+    if (!fs.existsSync(folder)) return [];
+    return fs.readdirSync(folder).filter((file) => file.endsWith('.txt')).sort()
+      .map((file) => replay(program, file.slice(0, -'.txt'.length)));
+  });
 }
 
 // The program run natively headless on the same session.
@@ -112,9 +149,10 @@ export function dataUrl(text) {
   return 'data:text/plain,' + encodeURIComponent(text);
 }
 
+// The page playing a script, with typed answers when there are any.
 export function pageUrl(origin, program, { script, stdin }) {
-  let url = `${origin}/index.html?program=${program}&input=${encodeURIComponent(dataUrl(fs.readFileSync(script, 'utf8')))}`;
-  if (stdin) url += `&stdin=${encodeURIComponent(dataUrl(fs.readFileSync(stdin, 'utf8')))}`;
+  let url = `${origin}/index.html?program=${program}&input=${encodeURIComponent(dataUrl(script))}`;
+  if (stdin != null) url += `&stdin=${encodeURIComponent(dataUrl(stdin))}`;
   return url;
 }
 

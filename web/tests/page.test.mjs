@@ -129,6 +129,14 @@ describe('what a program writes stays in sight', () => {
     });
   });
 
+  test("segtime's clearing of the text screen reaches the terminal", async () => {
+    await withPage(async (page) => {
+      await page.goto(scripted('segtime', 'wait 1500\nkey Space\n'));
+      assert.match(await waitForEnd(page), DONE);
+      assert.ok((await page.textContent('#stdout')).includes('\x1b[2J'), 'segtime clears the terminal');
+    });
+  });
+
   test('"open file error!" after the screen has closed is shown, and the end says the status', async () => {
     await withPage(async (page) => {
       await page.goto(scripted('bmpview', 'wait 100\nkey a\n', 'nosuch.bmp\n'));

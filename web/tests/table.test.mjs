@@ -1,6 +1,6 @@
 // The one table of programs (programs.tsv) and what is written from it by
-// hand: the README's table of programs, ./run's list, the scripted sessions
-// of the tests and of the index's pictures.
+// hand: the README's table of programs, ./run's list, the replay corpus and
+// the scripted sessions of the index's pictures.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { PROGRAMS, binDir, root, sessions } from './harness.mjs';
+import { PROGRAMS, binDir, corpusSessions, root } from './harness.mjs';
 
 // The rows of the README's table under "## The programs", its emphasis and code marks taken off.
 function readmeRows() {
@@ -41,9 +41,10 @@ describe('programs.tsv', () => {
     assert.match(unknown.stderr, /no program called 'tetris'/);
   });
 
-  test('every program has its scripted session for the tests and for its picture', () => {
+  test('every program has sessions in the replay corpus and a scripted session for its picture', () => {
+    const replayed = new Set(corpusSessions().map((session) => session.program));
     for (const { name } of PROGRAMS) {
-      assert.ok(fs.existsSync(path.join(sessions, name + '.txt')), `web/tests/sessions/${name}.txt`);
+      assert.ok(replayed.has(name), `replays/${name}/`);
       assert.ok(fs.existsSync(path.join(root, 'web', 'shots', name + '.txt')), `web/shots/${name}.txt`);
     }
   });
