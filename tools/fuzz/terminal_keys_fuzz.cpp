@@ -70,6 +70,7 @@ public:
     void poll_events(std::vector<dosdeck::InputEvent>&) override { }
     bool stdout_is_terminal() const override { return false; }
     void set_stdout_colored(bool) override { }
+    void start_over(const std::string&) override { }
     int stop_signal() const override { return 0; }
 
 private:
