@@ -620,6 +620,7 @@ function showSessionControls(player, program, options) {
   const rewind = byId('rewind');
   rewind.hidden = false;
   rewind.addEventListener('click', () => {
+    if (!player.graphicsOpen) return;
     player.pressKey('F9');
     player.canvas.focus();
   });
