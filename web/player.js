@@ -8,6 +8,7 @@ import { DriveC } from './drive_c.js';
 import { SCREEN_HEIGHT, SCREEN_WIDTH } from './fit.js';
 import { LineInput } from './line_input.js';
 import { ScreenView } from './screen.js';
+import { SavedSessions } from './saved_sessions.js';
 import { loadTerminal } from './terminal.js';
 import { isTouchDevice, showTouchKeys } from './touch_keys.js';
 
@@ -30,6 +31,12 @@ const TAP_RELEASE_MS = 60;
 // Stop ends a program at its next poll, as closing the window does; one that
 // does not poll meanwhile is halted.
 const STOP_GRACE_MS = 1000;
+// How often a session that can be resumed is kept, besides when the page goes.
+const KEEP_SESSION_MS = 1000;
+// Marks, for the page as loaded next, that it plays the kept session on at
+// once, or that the kept session was dropped.
+const CONTINUE = 'dosdeck-continue-';
+const DROPPED = 'dosdeck-dropped-';
 
 const byId = (id) => document.getElementById(id);
 
@@ -91,6 +98,11 @@ class Player {
     this.outBytes = [];
     this.decoder = new TextDecoder();
     this.stdin = new LineInput((text) => this.terminal && this.terminal.write(text), () => this.wake());
+    this.sessions = new SavedSessions();
+    // Saved only once the player is done with the Resume that is on offer.
+    this.keepingSession = options.keepsSession && options.saved === null;
+    this.keptText = null;
+    this.leaving = false;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.runTurn();
     if (terminal) this.view.onResize.push(() => terminal.fit());
@@ -182,7 +194,55 @@ class Player {
     return this.driveC.changeFile(operation, paths);
   }
 
+  // The session as it was when the rewind was asked for, up to five seconds
+  // before: the program starts afresh on it, in the page loaded again.
+  startOver(script) {
+    this.halted = true;
+    this.waker = null;
+    this.leaveFor(script);
+  }
+
   // The page's own side.
+
+  // Loads the page again, to play the script on at once, or afresh without one.
+  async leaveFor(script) {
+    this.leaving = true;
+    clearInterval(this.keepTimer);
+    try {
+      if (script === null) {
+        await this.sessions.drop(this.program.name);
+      } else {
+        await this.sessions.save(this.program.name, script);
+        sessionStorage.setItem(CONTINUE + this.program.name, '1');
+      }
+    } catch (error) {
+      showMessage('The session could not be kept: ' + error.message, true);
+      return;
+    }
+    location.reload();
+  }
+
+  keepSession() {
+    const keep = () => this.keepNow();
+    this.keepTimer = setInterval(keep, KEEP_SESSION_MS);
+    window.addEventListener('pagehide', keep);
+  }
+
+  // The recording so far, as a script that plays on live.
+  keepNow() {
+    const FS = this.module && this.module.FS;
+    if (!this.keepingSession || this.done || this.leaving || !FS || !FS.analyzePath(FILES.recording).exists) return;
+    const text = FS.readFile(FILES.recording, { encoding: 'utf8' });
+    if (text === this.keptText) return;
+    this.keptText = text;
+    this.sessions.save(this.program.name, text + 'live\n').catch(() => {});
+  }
+
+  // Playing on afresh gives up the session that Resume would have played.
+  withdrawResume() {
+    this.keepingSession = true;
+    byId('resume').hidden = true;
+  }
 
   wake() {
     if (this.waker) this.waker();
@@ -195,6 +255,7 @@ class Player {
 
   push(kind, numbers, code) {
     if (!this.running || this.stopping) return;
+    if (this.options.keepsSession && !this.keepingSession) this.withdrawResume();
     this.events.push({ numbers: [kind, ...numbers], code: code || '' });
     this.wake();
   }
@@ -263,6 +324,7 @@ class Player {
 
   async finish({ status, stopped, keepOpenFiles }) {
     this.done = true;
+    if (this.options.keepsSession) this.sessionEnded(status, stopped);
     if (!stopped) this.status = status;
     this.running = false;
     byId('stop').disabled = true;
@@ -275,6 +337,21 @@ class Player {
     if (this.options.script !== undefined && !stopped && status === 0 && this.hash) document.title = 'done ' + this.hash;
     if (this.graphicsSeen) this.view.showTextOver();
     this.offerDownloads();
+  }
+
+  // A session that ended is not resumed. One whose replay found another
+  // screen than the one it recorded is dropped, and the program starts afresh.
+  sessionEnded(status, stopped) {
+    clearInterval(this.keepTimer);
+    byId('rewind').hidden = true;
+    byId('resume').hidden = true;
+    if (this.leaving) return;
+    if (this.options.resume !== undefined && status === 3 && !stopped) {
+      sessionStorage.setItem(DROPPED + this.program.name, '1');
+      this.leaveFor(null);
+      return;
+    }
+    if (this.keepingSession) this.sessions.drop(this.program.name).catch(() => {});
   }
 
   // The message line and the title.
@@ -426,7 +503,28 @@ async function gather(program, params) {
     options.pictures[name] = await fetchBytes('pictures/' + name);
   }));
   options.realSpeed = params.get('speed') === 'real';
+  options.keepsSession = program.rewinds && options.script === undefined;
+  if (options.keepsSession) await gatherSession(program, options);
   return options;
+}
+
+// The session kept from before, played on at once after a rewind or a
+// Resume, else offered; and whether the last one was dropped.
+async function gatherSession(program, options) {
+  options.saved = null;
+  try {
+    options.saved = await new SavedSessions().load(program.name);
+  } catch (error) {
+    options.sessionProblem = error.message;
+  }
+  const continuing = sessionStorage.getItem(CONTINUE + program.name) !== null;
+  sessionStorage.removeItem(CONTINUE + program.name);
+  options.dropped = sessionStorage.getItem(DROPPED + program.name) !== null;
+  sessionStorage.removeItem(DROPPED + program.name);
+  if (continuing && options.saved !== null) {
+    options.resume = options.saved;
+    options.saved = null;
+  }
 }
 
 function prepareFiles(module, player, options) {
@@ -441,9 +539,13 @@ function prepareFiles(module, player, options) {
   if (options.script !== undefined) {
     FS.writeFile(FILES.input, options.script);
     ENV.DOSDECK_INPUT = FILES.input;
+  } else if (options.resume !== undefined) {
+    FS.writeFile(FILES.input, options.resume);
+    ENV.DOSDECK_INPUT = FILES.input;
   }
   if (options.time) ENV.DOSDECK_TIME = options.time;
-  if (options.record) ENV.DOSDECK_RECORD = FILES.recording;
+  // A session that can be resumed or rewound is recorded, if only for the page.
+  if (options.record || options.keepsSession) ENV.DOSDECK_RECORD = FILES.recording;
   if (options.stdin !== undefined) player.stdin.give(options.stdin);
   const close = FS.close;
   FS.close = (stream) => {
@@ -493,11 +595,12 @@ function offerFilePicking(player) {
 
 function showControls(player, program, options) {
   byId('controls').hidden = false;
-  byId('restart').addEventListener('click', () => location.reload());
+  byId('restart').addEventListener('click', () => (options.keepsSession ? player.leaveFor(null) : location.reload()));
   byId('stop').addEventListener('click', () => player.stop());
   const fullscreen = byId('fullscreen');
   fullscreen.hidden = !program.graphical || !document.fullscreenEnabled;
   fullscreen.addEventListener('click', () => player.view.toggleFullscreen());
+  if (options.keepsSession) showSessionControls(player, program, options);
   const record = byId('record');
   if (!program.graphical || options.script !== undefined) return;
   record.hidden = false;
@@ -511,6 +614,26 @@ function showControls(player, program, options) {
     next.set('record', '1');
     location.search = next.toString();
   });
+}
+
+function showSessionControls(player, program, options) {
+  const rewind = byId('rewind');
+  rewind.hidden = false;
+  rewind.addEventListener('click', () => {
+    if (!player.graphicsOpen) return;
+    player.pressKey('F9');
+    player.canvas.focus();
+  });
+  if (options.saved !== null) {
+    const resume = byId('resume');
+    resume.hidden = false;
+    resume.addEventListener('click', () => player.leaveFor(options.saved));
+  }
+  if (options.dropped)
+    showMessage(`The kept session of ${program.name} no longer plays as it was played (the site has changed since), `
+      + 'so it was dropped, and the program starts afresh.', true);
+  else if (options.sessionProblem)
+    showMessage('Sessions cannot be kept for Resume: ' + options.sessionProblem);
 }
 
 function reportFaults(player) {
@@ -548,6 +671,7 @@ export async function play(program, params) {
   window.dosdeckPage = player;
   showControls(player, program, options);
   reportFaults(player);
+  if (options.keepsSession) player.keepSession();
   if (program.keys.length && isTouchDevice())
     showTouchKeys(program.keys, (name) => player.pressKey(name), byId('keys-left'), byId('keys-right'));
   if (program.asks === 'file' && options.stdin === undefined) offerFilePicking(player);

@@ -8,7 +8,7 @@ export const KINDS = [
   { kind: 'console', heading: 'Console programs' },
 ];
 
-const COLUMNS = ['name', 'kind', 'what', 'help', 'keys', 'mouse', 'asks', 'pictures'];
+const COLUMNS = ['name', 'kind', 'what', 'help', 'keys', 'mouse', 'asks', 'pictures', 'rewind'];
 const ASKS = new Set(['-', 'text', 'file']);
 
 function words(cell) {
@@ -19,7 +19,8 @@ function program(cells, line) {
   const row = Object.fromEntries(COLUMNS.map((column, i) => [column, cells[i]]));
   if (!KINDS.some((k) => k.kind === row.kind)) throw new Error(`line ${line}: unknown kind '${row.kind}'`);
   if (!ASKS.has(row.asks)) throw new Error(`line ${line}: asks must be -, text or file, not '${row.asks}'`);
-  if (row.mouse !== '-' && row.mouse !== 'yes') throw new Error(`line ${line}: mouse must be - or yes`);
+  for (const column of ['mouse', 'rewind'])
+    if (row[column] !== '-' && row[column] !== 'yes') throw new Error(`line ${line}: ${column} must be - or yes`);
   return {
     name: row.name,
     kind: row.kind,
@@ -29,6 +30,8 @@ function program(cells, line) {
     mouse: row.mouse === 'yes',
     asks: row.asks === '-' ? null : row.asks,
     pictures: words(row.pictures),
+    // Resume and Rewind replay the session, which only keys and the mouse make.
+    rewinds: row.rewind === 'yes',
     // The graphics screen, for the games and demos; text only, for the rest.
     graphical: row.kind !== 'console',
     // A terminal in the page, for whatever reads or writes text.

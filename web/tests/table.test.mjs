@@ -1,6 +1,6 @@
 // The one table of programs (programs.tsv) and what is written from it by
-// hand: the README's table of programs, ./run's list, the replay corpus and
-// the scripted sessions of the index's pictures.
+// hand: the README's table of programs, ./run's list, the replay corpus, the
+// scripted sessions of the index's pictures and the programs that rewind.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -59,5 +59,13 @@ describe('programs.tsv', () => {
     fs.rmSync(path.dirname(script), { recursive: true, force: true });
     assert.equal(run.status, 0, run.stderr);
     assert.ok(keys.length >= 8, keys.join(' '));
+  });
+
+  test("the page offers Resume and Rewind for the programs that rewind in the window", () => {
+    for (const program of PROGRAMS) {
+      const folder = program.kind === 'console' ? path.join('exercises', program.name) : program.name;
+      const main = fs.readFileSync(path.join(root, folder, 'main.cpp'), 'utf8');
+      assert.equal(/Rewind::Offered/.test(main), program.rewinds, program.name);
+    }
   });
 });

@@ -110,28 +110,31 @@ describe('the screen fills the space it has', () => {
 });
 
 describe('the table of programs', () => {
-  const header = 'name\tkind\twhat\thelp\tkeys\tmouse\tasks\tpictures';
+  const header = 'name\tkind\twhat\thelp\tkeys\tmouse\tasks\tpictures\trewind';
 
   test('gives each program its lists and what the page needs to know', () => {
     const [game, console] = parsePrograms(header + '\n'
-      + 'g\tgame\ta game\tkeys\tLeft Right Space\tyes\t-\tA.bmp B.bmp\n'
-      + 'c\tconsole\ta sum\tasks for n\t-\t-\ttext\t-\n');
+      + 'g\tgame\ta game\tkeys\tLeft Right Space\tyes\t-\tA.bmp B.bmp\tyes\n'
+      + 'c\tconsole\ta sum\tasks for n\t-\t-\ttext\t-\t-\n');
     assert.deepEqual(game.keys, ['Left', 'Right', 'Space']);
     assert.deepEqual(game.pictures, ['A.bmp', 'B.bmp']);
     assert.equal(game.mouse, true);
     assert.equal(game.graphical, true);
     assert.equal(game.usesTerminal, false);
+    assert.equal(game.rewinds, true);
     assert.deepEqual(console.keys, []);
     assert.equal(console.asks, 'text');
     assert.equal(console.usesTerminal, true);
+    assert.equal(console.rewinds, false);
   });
 
   test('refuses what it cannot read', () => {
     for (const [text, why] of [
       ['name\tkind\n', /header/],
       [header + '\ng\tgame\ttoo few\n', /line 2: 3 cells/],
-      [header + '\ng\tgames\tw\th\t-\t-\t-\t-\n', /unknown kind/],
-      [header + '\ng\tdemo\tw\th\t-\t-\tnumbers\t-\n', /asks/],
+      [header + '\ng\tgames\tw\th\t-\t-\t-\t-\t-\n', /unknown kind/],
+      [header + '\ng\tdemo\tw\th\t-\t-\tnumbers\t-\t-\n', /asks/],
+      [header + '\ng\tdemo\tw\th\t-\t-\t-\t-\tno\n', /rewind must be - or yes/],
     ]) assert.throws(() => parsePrograms(text), why);
   });
 });

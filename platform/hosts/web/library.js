@@ -53,6 +53,10 @@ mergeInto(LibraryManager.library, {
     Module['dosdeckPage'].setRaw(raw !== 0);
   },
 
+  dosdeck_web_start_over: function (script) {
+    Module['dosdeckPage'].startOver(UTF8ToString(script));
+  },
+
   dosdeck_web_wait__deps: ['$Asyncify'],
   dosdeck_web_wait: function (milliseconds) {
     return Asyncify.handleSleep(function (wakeUp) {

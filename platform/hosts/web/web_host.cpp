@@ -8,6 +8,7 @@
 #include "host.h"
 #include "page_stdin.h"
 #include "web_backend.h"
+#include "web_page.h"
 
 namespace dosdeck {
 
@@ -64,8 +65,8 @@ public:
     void set_stdin_raw(bool raw) override { m_stdin.set_raw(raw); }
     bool stdout_is_terminal() const override { return isatty(STDOUT_FILENO) == 1; }
     void set_stdout_colored(bool) override { }
-    // The page starts a program afresh itself.
-    void start_over(const std::string&) override { throw std::runtime_error("the page rewinds with its own button"); }
+    // A program starts afresh in a page of its own: the page loads itself again.
+    void start_over(const std::string& script) override { dosdeck_web_start_over(script.c_str()); }
     // The page stops a program with its Stop button, not with a signal.
     int stop_signal() const override { return 0; }
 

@@ -29,6 +29,10 @@ void dosdeck_web_set_raw(int raw);
 // Until the milliseconds have passed or the page's next input, whichever is
 // first; 0 only lets the browser run what is waiting.
 void dosdeck_web_wait(double milliseconds);
+
+// The program is to start afresh and play this script, which ends in live;
+// the page takes it from there and wakes the program no more.
+void dosdeck_web_start_over(const char* script);
 }
 
 // What the page's events say, in fields[0].

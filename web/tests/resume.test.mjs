@@ -1,0 +1,197 @@
+// Resume and Rewind on the page: a game left mid-way plays on from where it
+// stopped, a kept session that no longer replays is dropped, and Rewind goes
+// back five seconds, in the recording too.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { PROGRAMS, openSite, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
+
+let site;
+
+before(async () => {
+  site = await openSite();
+});
+
+after(async () => {
+  await site?.close();
+});
+
+async function withPage(body) {
+  const page = await site.context.newPage();
+  try {
+    return await body(page);
+  } finally {
+    await page.close();
+  }
+}
+
+// The canvas as the page shows it, by the SHA-256 of its pixels.
+function screenHash(page) {
+  return page.evaluate(async () => {
+    const canvas = document.getElementById('canvas');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', pixels));
+    return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+  });
+}
+
+// Until the canvas shows that screen, which a replay at full speed reaches soon.
+async function waitForScreen(page, hash, what) {
+  const deadline = Date.now() + 10000;
+  let now = null;
+  while (Date.now() < deadline) {
+    now = await screenHash(page);
+    if (now === hash) return;
+    await page.waitForTimeout(100);
+  }
+  assert.equal(now, hash, what);
+}
+
+// A click on a button that loads the page again, and its first frame there.
+async function clickAndReload(page, button) {
+  await Promise.all([page.waitForNavigation(), page.click(button)]);
+  await waitForFirstFrame(page);
+}
+
+// Ends a serpent game: Esc, then a key for its end box.
+async function endGame(page) {
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(300);
+  await page.keyboard.press('Space');
+  return waitForEnd(page);
+}
+
+// Until the message line says so, over the page's loads meanwhile.
+async function untilShown(page, words) {
+  const deadline = Date.now() + 15000;
+  let text = null;
+  while (Date.now() < deadline) {
+    text = await page.evaluate(() => document.getElementById('message').textContent).catch(() => null);
+    if (words.test(text ?? '')) return;
+    await page.waitForTimeout(100);
+  }
+  assert.match(text ?? '', words);
+}
+
+function kept(page, name) {
+  return page.evaluate((program) => new Promise((resolve, reject) => {
+    const opening = indexedDB.open('dosdeck-sessions', 1);
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const get = opening.result.transaction('unfinished').objectStore('unfinished').get(program);
+      get.onsuccess = () => resolve(get.result ?? null);
+      get.onerror = () => reject(get.error);
+    };
+  }), name);
+}
+
+function keep(page, name, script) {
+  return page.evaluate(([program, text]) => new Promise((resolve, reject) => {
+    const opening = indexedDB.open('dosdeck-sessions', 1);
+    opening.onsuccess = () => {
+      const transaction = opening.result.transaction('unfinished', 'readwrite');
+      transaction.objectStore('unfinished').put(text, program);
+      transaction.oncomplete = resolve;
+      transaction.onerror = () => reject(transaction.error);
+    };
+  }), [name, script]);
+}
+
+// A serpent game steered once, then paused, kept long enough for the
+// page to have saved it; the paused screen's hash.
+async function playAndPause(page) {
+  await page.goto(site.origin + '/index.html?program=serpent');
+  await waitForFirstFrame(page);
+  await page.keyboard.press('ArrowDown');
+  await page.waitForTimeout(700);
+  await page.keyboard.press('p');
+  await page.waitForTimeout(2500);
+  return screenHash(page);
+}
+
+describe('Resume', () => {
+  test('only the programs that take keys and the mouse and write no files offer it', () => {
+    assert.deepEqual(PROGRAMS.filter((p) => p.rewinds).map((p) => p.name), ['serpent', 'blockfall', 'tilepair', 'picdial']);
+  });
+
+  test('a game reloaded mid-way is offered again and resumes to the screen it was left on', async () => {
+    await withPage(async (page) => {
+      const paused = await playAndPause(page);
+      assert.equal(await page.isVisible('#resume'), false, 'nothing to resume on the first visit');
+      await page.reload();
+      await waitForFirstFrame(page);
+      assert.ok(await page.isVisible('#resume'));
+      await clickAndReload(page, '#resume');
+      await waitForScreen(page, paused, 'the resumed game shows the paused screen');
+      assert.equal(await page.isVisible('#resume'), false);
+      // Live again: the snake moves on once the pause ends.
+      await page.keyboard.press('p');
+      await page.waitForTimeout(800);
+      assert.notEqual(await screenHash(page), paused);
+      assert.equal(await endGame(page), 'serpent — ended');
+      assert.equal(await kept(page, 'serpent'), null, 'a session that ended is not kept');
+      await page.reload();
+      await waitForFirstFrame(page);
+      assert.equal(await page.isVisible('#resume'), false, 'nor offered');
+    });
+  });
+
+  test('a kept session whose checks no longer hold is dropped with a message, and the game starts afresh', async () => {
+    await withPage(async (page) => {
+      await playAndPause(page);
+      const script = await kept(page, 'serpent');
+      assert.match(script, /^check [0-9a-f]{64}$/m);
+      assert.match(script, /\nlive\n$/);
+      await keep(page, 'serpent', script.replace(/^check [0-9a-f]{64}$/m, 'check ' + '0'.repeat(64)));
+      await page.reload();
+      await waitForFirstFrame(page);
+      await page.click('#resume');
+      // The replay stops at the spoiled check, and the page loads once more, without it.
+      await untilShown(page, /session of serpent .* dropped/);
+      await waitForFirstFrame(page);
+      assert.equal(await page.title(), 'serpent — dosdeck', 'playing afresh');
+      assert.equal(await page.isVisible('#resume'), false);
+      assert.notEqual(await kept(page, 'serpent'), script.replace(/^check [0-9a-f]{64}$/m, 'check ' + '0'.repeat(64)));
+      assert.equal(await endGame(page), 'serpent — ended');
+    });
+  });
+});
+
+describe('Rewind', () => {
+  test('goes back five seconds of program time, and the recording holds what was played since', async () => {
+    await withPage(async (page) => {
+      await page.goto(site.origin + '/index.html?program=serpent&record=1');
+      await waitForFirstFrame(page);
+      await page.waitForTimeout(300);
+      await page.keyboard.press('p');
+      await page.waitForTimeout(300);
+      const pausedEarly = await screenHash(page);
+      await page.waitForTimeout(5500);
+      await page.keyboard.press('p');
+      await page.waitForTimeout(1200);
+      await page.keyboard.press('p');
+      await page.waitForTimeout(300);
+      assert.notEqual(await screenHash(page), pausedEarly, 'the snake has moved');
+      await clickAndReload(page, '#rewind');
+      await waitForScreen(page, pausedEarly, 'back in the first pause, before the snake moved on');
+      await page.keyboard.press('p');
+      await page.waitForTimeout(600);
+      await page.click('#record');  // stop and keep the recording
+      assert.equal(await waitForEnd(page), 'serpent — stopped');
+      const recording = await page.evaluate(async () => {
+        const link = document.querySelector('a[download="serpent-session.txt"]');
+        return (await fetch(link.href)).text();
+      });
+      // The first pause and the key after the rewind; the two rewound keys are gone.
+      assert.equal((recording.match(/^key p$/gm) || []).length, 2, recording);
+      const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-rewound-')), 'session.txt');
+      fs.writeFileSync(file, recording);
+      const replayed = runNative('serpent', { script: file, stdin: null });
+      fs.rmSync(path.dirname(file), { recursive: true, force: true });
+      assert.equal(replayed.hash, await page.evaluate(() => window.dosdeckPage.hash), recording);
+    });
+  });
+});
