@@ -60,6 +60,15 @@ export async function openSite(contextOptions = {}) {
     origin,
     context,
     server,
+    // A fresh page for the body, closed however the body ends.
+    async withPage(body) {
+      const page = await context.newPage();
+      try {
+        return await body(page);
+      } finally {
+        await page.close();
+      }
+    },
     async close() {
       await context.close();
       server.close();

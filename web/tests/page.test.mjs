@@ -20,14 +20,7 @@ after(async () => {
   await site?.close();
 });
 
-async function withPage(body) {
-  const page = await site.context.newPage();
-  try {
-    return await body(page);
-  } finally {
-    await page.close();
-  }
-}
+const withPage = (body) => site.withPage(body);
 
 function scripted(name, script, stdin) {
   let url = `${site.origin}/index.html?program=${name}&input=${encodeURIComponent(dataUrl(script))}`;

@@ -19,14 +19,7 @@ after(async () => {
   await site?.close();
 });
 
-async function withPage(body) {
-  const page = await site.context.newPage();
-  try {
-    return await body(page);
-  } finally {
-    await page.close();
-  }
-}
+const withPage = (body) => site.withPage(body);
 
 // The canvas as the page shows it, by the SHA-256 of its pixels.
 function screenHash(page) {
