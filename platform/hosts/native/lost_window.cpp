@@ -1,6 +1,7 @@
 #include "lost_window.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
 
 namespace dosdeck {
 
@@ -11,14 +12,19 @@ XErrorHandler g_previous = nullptr;
 ::Window g_watched = 0;
 bool g_lost = false;
 
-// Errors about the watched window mark it lost; all others go on.
+// Errors about the watched window mark it lost. SDL wakes its event wait by
+// sending an event to a window from a second connection, which can reach X
+// after the window is gone: harmless, and no reason to end the program.
+// All other errors go on.
 int on_error(Display* display, XErrorEvent* error)
 {
-    if (g_watched != 0 && error->resourceid == g_watched
-        && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (g_watched != 0 && error->resourceid == g_watched && gone) {
         g_lost = true;
         return 0;
     }
+    if (error->request_code == X_SendEvent && error->error_code == BadWindow)
+        return 0;
     return g_previous ? g_previous(display, error) : 0;
 }
 
