@@ -104,7 +104,7 @@ Failure WriteCapture(std::FILE* file, const uint8_t* headers, Buffer palette, in
     written = written && WriteRows(file, row.get(), stride, area);
     written = std::fclose(file) == 0 && written;
     if (!written)
-        return { "write file fail!", errno ? errno : EIO };
+        return { "write file fail!", errno };
     return {};
 }
 

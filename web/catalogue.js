@@ -3,7 +3,7 @@
 // pictures are made by web/build from scripted runs of the programs.
 import { KINDS } from './table.js';
 
-export function pictureOf(program) {
+function pictureOf(program) {
   return 'shots/' + program.name + (program.graphical ? '.png' : '.svg');
 }
 

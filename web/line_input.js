@@ -16,12 +16,10 @@ export class LineInput {
     this.line = '';
     this.raw = false;
     this.ended = false;
-    this.given = false;
     this.encoder = new TextEncoder();
   }
 
   give(text) {
-    this.given = true;
     this.ended = true;
     this.push(text);
   }
@@ -46,7 +44,7 @@ export class LineInput {
 
   // What the terminal reports typed: keys, or a pasted text.
   typed(data) {
-    if (this.given || this.ended) return;
+    if (this.ended) return;
     if (this.raw) {
       this.push(data);
       return;

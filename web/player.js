@@ -87,7 +87,6 @@ class Player {
     this.turns = [];
     this.graphicsOpen = false;
     this.graphicsSeen = false;
-    this.running = true;
     this.stopping = false;
     this.halted = false;
     this.done = false;
@@ -108,6 +107,8 @@ class Player {
     if (terminal) this.view.onResize.push(() => terminal.fit());
     this.attachInput();
   }
+
+  get running() { return !this.done; }
 
   // Called by the backend.
 
@@ -318,7 +319,6 @@ class Player {
   failed(what) {
     if (this.done) return;
     this.done = true;
-    this.running = false;
     this.tell(`${this.program.name} — failed: ${what}`, true);
   }
 
@@ -326,7 +326,6 @@ class Player {
     this.done = true;
     if (this.options.keepsSession) this.sessionEnded(status, stopped);
     if (!stopped) this.status = status;
-    this.running = false;
     byId('stop').disabled = true;
     await this.driveC.settle(keepOpenFiles);
     const name = this.program.name;

@@ -9,7 +9,6 @@ export class ScreenView {
     this.area = byId('screen-area');
     this.canvas = byId('canvas');
     this.output = byId('output');
-    this.size = null;
     this.onResize = [];
     this.observer = new ResizeObserver(() => this.resized());
     this.observer.observe(this.area);
@@ -38,7 +37,6 @@ export class ScreenView {
       width: size.width + 'px', height: size.height + 'px', left: at.left + 'px', top: at.top + 'px',
     });
     this.canvas.dataset.factor = String(Math.round(size.factor * 1000) / 1000);
-    this.size = size;
   }
 
   // Text the program writes while its screen is shown: below it while it

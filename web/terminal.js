@@ -10,7 +10,7 @@ const SMALLEST_FONT = 7;
 const LARGEST_FONT = 32;
 
 // The text screen's colours, as a VGA shows them.
-export const TERMINAL_THEME = {
+const TERMINAL_THEME = {
   background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa',
   black: '#000000', blue: '#0000aa', green: '#00aa00', cyan: '#00aaaa',
   red: '#aa0000', magenta: '#aa00aa', yellow: '#aa5500', white: '#aaaaaa',

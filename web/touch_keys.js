@@ -4,8 +4,8 @@
 // the key; held, it repeats as a held key does in the window (the X
 // server's defaults: after 660 ms, 25 times a second).
 
-export const REPEAT_DELAY_MS = 660;
-export const REPEAT_INTERVAL_MS = 40;
+const REPEAT_DELAY_MS = 660;
+const REPEAT_INTERVAL_MS = 40;
 
 const ARROWS = { Up: '▲', Left: '◀', Right: '▶', Down: '▼' };
 

@@ -90,6 +90,10 @@ public:
 
 enum class VideoMode : uint8_t { Window, Headless };
 
+// The system's local time of day, to the hundredth of a second, as hosts
+// with a real clock give it.
+std::chrono::nanoseconds system_time_of_day();
+
 // Defined by each host, so that the core never includes one.
 std::unique_ptr<Host> make_host(VideoMode mode);
 

@@ -152,8 +152,8 @@ int Session::run(const std::function<void()>& program_main)
         std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error.what());
         status = 1;
     }
-    if (const int signal_number = m_host->stop_signal())
-        status = 128 + signal_number;
+    if (const int stopped = stopped_status())
+        status = stopped;
     std::fflush(stdout);
     if (m_graphics_entered && !write_end_snapshot() && status == 0)
         status = 1;
@@ -223,8 +223,7 @@ void Session::take_input()
     if (m_pacer.pump_due())
         pump();
     m_input->take_due(*this);
-    if (m_rewind_asked)
-        rewind();
+    rewind_if_asked();
     present_if_due();
 }
 
@@ -268,7 +267,7 @@ void Session::rewind()
 
 void Session::present_if_due()
 {
-    if (!m_screen.dirty())
+    if (!m_host->screen_open() || !m_screen.dirty())
         return;
     auto now = m_host->now();
     if (now < m_next_present || !m_host->present(m_screen))
@@ -437,8 +436,7 @@ void Session::wait_live(Nanos to)
         m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
     }
     m_mouse.time_passed();
-    if (m_rewind_asked)
-        rewind();
+    rewind_if_asked();
 }
 
 bool Session::take_key_if_typed()
@@ -450,10 +448,23 @@ bool Session::take_key_if_typed()
     return !m_keys.empty();
 }
 
+void Session::rewind_if_asked()
+{
+    if (m_rewind_asked)
+        rewind();
+}
+
+// The status of a process ended by the stop signal the host noted, or 0.
+int Session::stopped_status() const
+{
+    const int signal_number = m_host->stop_signal();
+    return signal_number ? 128 + signal_number : 0;
+}
+
 void Session::end_if_stopped()
 {
-    if (int signal_number = m_host->stop_signal())
-        end(128 + signal_number);
+    if (const int stopped = stopped_status())
+        end(stopped);
 }
 
 void Session::end_if_used_up()

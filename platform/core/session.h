@@ -83,6 +83,7 @@ private:
     std::unique_ptr<InputSource> choose_input();
     bool asks_rewind(const InputEvent& event) const;
     void rewind();
+    void rewind_if_asked();
     void take_input();
     void pump();
     void present_if_due();
@@ -92,6 +93,7 @@ private:
     bool wait_for_live_input(RealClock::time_point deadline);
     bool take_key_if_typed();
     void end_if_used_up();
+    int stopped_status() const;
     void end_if_stopped();
     bool write_end_snapshot();
     void save_screenshot();

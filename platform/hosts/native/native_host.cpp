@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cerrno>
-#include <ctime>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -133,16 +132,7 @@ void end_if_signalled()
         StopSignals::raise_again(signal_number);
 }
 
-std::chrono::nanoseconds NativeHost::local_time_of_day() const
-{
-    auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local {};
-    localtime_r(&t, &local);
-    auto centis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 10 % 100;
-    return std::chrono::hours(local.tm_hour) + std::chrono::minutes(local.tm_min)
-        + std::chrono::seconds(local.tm_sec) + std::chrono::milliseconds(centis * 10);
-}
+std::chrono::nanoseconds NativeHost::local_time_of_day() const { return system_time_of_day(); }
 
 void NativeHost::sleep_until(RealClock::time_point deadline)
 {

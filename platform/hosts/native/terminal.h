@@ -2,8 +2,6 @@
 // exit.
 #pragma once
 
-#include <cstdint>
-
 namespace dosdeck {
 
 // Gives the terminal its modes and colours back at once; safe in a signal
@@ -19,7 +17,6 @@ public:
     TerminalMode(const TerminalMode&) = delete;
     TerminalMode& operator=(const TerminalMode&) = delete;
 
-    bool is_terminal() const { return m_terminal; }
     // No echo, no line buffering; Ctrl+C still interrupts.
     void raw();
     // As the terminal was, for typed lines.

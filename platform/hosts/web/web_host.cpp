@@ -2,7 +2,6 @@
 // input. Headless, it plays a script as fast as it can, as the native
 // headless host does.
 #include <chrono>
-#include <ctime>
 #include <unistd.h>
 
 #include "host.h"
@@ -20,16 +19,7 @@ public:
 
     bool paced() const override { return m_page.paced(); }
     RealClock::time_point now() const override { return RealClock::now(); }
-    std::chrono::nanoseconds local_time_of_day() const override
-    {
-        const auto now = std::chrono::system_clock::now();
-        const std::time_t t = std::chrono::system_clock::to_time_t(now);
-        std::tm local {};
-        localtime_r(&t, &local);
-        const auto centis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 10 % 100;
-        return std::chrono::hours(local.tm_hour) + std::chrono::minutes(local.tm_min)
-            + std::chrono::seconds(local.tm_sec) + std::chrono::milliseconds(centis * 10);
-    }
+    std::chrono::nanoseconds local_time_of_day() const override { return system_time_of_day(); }
     void sleep_until(RealClock::time_point deadline) override { m_page.wait(deadline); }
 
     void open_screen(std::string_view title) override { m_page.open(title); }
