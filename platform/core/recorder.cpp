@@ -47,7 +47,7 @@ private:
 }  // namespace
 
 Recorder::Recorder(const std::string& program, Nanos start_of_day, const std::optional<std::filesystem::path>& file,
-    const Framebuffer& screen)
+    Framebuffer& screen)
     : m_program(program)
     , m_start_of_day(start_of_day)
     , m_file(file)
@@ -56,7 +56,9 @@ Recorder::Recorder(const std::string& program, Nanos start_of_day, const std::op
     if (!m_file)
         return;
     m_screen_when_taken.assign(screen.pixels().begin(), screen.pixels().end());
+    m_screen.mark_seen(Framebuffer::View::RecordCopy);
     m_checked_hash = sha256_hex(screen.pixels());
+    m_screen.mark_seen(Framebuffer::View::RecordCheck);
     m_out.open(*m_file, std::ios::binary | std::ios::trunc);
     m_out << "# dosdeck session recording\n"
           << "# program: " << program << "\n"
@@ -140,24 +142,31 @@ std::optional<std::string> Recorder::finish(Nanos end)
     return std::nullopt;
 }
 
-// Only a recording on file checks itself; one kept for a rewind needs no checks.
+// Only a recording on file checks itself; one kept for a rewind needs no
+// checks. A game polls hundreds of times a second and draws far less often,
+// so the screen is copied only when it has changed since the last copy.
 void Recorder::time_reached(Nanos now)
 {
     if (m_file) {
         check_seconds_passed(now);
-        std::copy(m_screen.pixels().begin(), m_screen.pixels().end(), m_screen_when_taken.begin());
+        if (m_screen.changed_for(Framebuffer::View::RecordCopy)) {
+            std::copy(m_screen.pixels().begin(), m_screen.pixels().end(), m_screen_when_taken.begin());
+            m_screen.mark_seen(Framebuffer::View::RecordCopy);
+        }
     }
     m_taken_at = now;
 }
 
 // The screen stays as it is while time moves, so one check at the first
-// whole second passed covers them all.
+// whole second passed covers them all. A screen unchanged since the last
+// hash has the hash of the last check.
 void Recorder::check_seconds_passed(Nanos now)
 {
     const Nanos since = std::max(m_taken_at, Nanos::zero());
     const Nanos second = (since / 1s + 1) * Nanos(1s);
-    if (second > now)
+    if (second > now || !m_screen.changed_for(Framebuffer::View::RecordCheck))
         return;
+    m_screen.mark_seen(Framebuffer::View::RecordCheck);
     std::string hash = sha256_hex(m_screen.pixels());
     if (hash != m_checked_hash)
         write_check(second, std::move(hash));

@@ -36,7 +36,7 @@ public:
     // With a file, writes the header and the time of day at start there;
     // throws std::runtime_error when the file cannot be written.
     Recorder(const std::string& program, Nanos start_of_day, const std::optional<std::filesystem::path>& file,
-        const Framebuffer& screen);
+        Framebuffer& screen);
 
     // Keys, mouse moves, button presses and releases, and the window's close.
     void hold(const InputEvent& event);
@@ -83,7 +83,7 @@ private:
     bool m_quit_taken { false };
     Nanos m_taken_at { -1 };
     Nanos m_written_to { 0 };
-    const Framebuffer& m_screen;
+    Framebuffer& m_screen;  // read, and marked as seen by the copy and the checks
     // The screen as the last take found it: what a replay's time reaches at
     // the end, before the program draws anything more.
     std::vector<uint8_t> m_screen_when_taken;

@@ -119,6 +119,31 @@ TEST_F(RecorderTest, ChecksTheSecondsInWhichTheScreenChangedAndTheEnd)
             + blue + "\n");
 }
 
+// The window, the recording's copy and its checks each see a change once,
+// whoever of them looked first: the recording copies the screen only when it
+// changed, not at every poll.
+TEST(FramebufferViews, EachViewSeesEveryChangeOnce)
+{
+    using View = Framebuffer::View;
+    auto screen = std::make_unique<Framebuffer>();
+    for (View view : { View::Present, View::RecordCopy, View::RecordCheck })
+        EXPECT_TRUE(screen->changed_for(view));
+    screen->mark_seen(View::RecordCopy);
+    screen->mark_presented();
+    EXPECT_FALSE(screen->changed_for(View::RecordCopy));
+    EXPECT_FALSE(screen->dirty());
+    EXPECT_TRUE(screen->changed_for(View::RecordCheck));
+    screen->mark_seen(View::RecordCheck);
+    screen->set(700, 3, gfx::RED);  // off the screen: nothing changes
+    EXPECT_FALSE(screen->changed_for(View::RecordCheck));
+    screen->set(7, 3, gfx::RED);
+    for (View view : { View::Present, View::RecordCopy, View::RecordCheck })
+        EXPECT_TRUE(screen->changed_for(view));
+    screen->mark_seen(View::RecordCopy);
+    screen->clear();
+    EXPECT_TRUE(screen->changed_for(View::RecordCopy));
+}
+
 TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnce)
 {
     const auto screen = std::make_unique<Framebuffer>();
