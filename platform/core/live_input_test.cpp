@@ -45,8 +45,15 @@ protected:
         options.script = m_script;
         options.rewind = m_rewind;
         m_session = std::make_unique<Session>(std::move(options), std::move(m_owned));
-        return m_session->run(body);
+        try {
+            return m_session->run(body);
+        } catch (const testing::RunReplaced&) {
+            return kReplaced;
+        }
     }
+
+    // What run() gives when the host started the program afresh in its place.
+    static constexpr int kReplaced = -1;
 
     // For the next case of a table.
     void start_again()
@@ -227,16 +234,14 @@ TEST_F(LiveSession, AScriptThatGoesLivePlaysAtFullSpeedThenFollowsRealTime)
 
 uint16_t kF9 = 0x4300;
 
-// Keys a game reads until Esc.
-std::vector<uint16_t> read_keys_until_esc()
+// Keys a game reads until Esc, or until its run is replaced.
+void read_keys_until_esc(std::vector<uint16_t>& read)
 {
     open_window();
-    std::vector<uint16_t> read;
     while (read.empty() || read.back() != 0x011B) {
         if (dos::kbhit())
             read.push_back(dos::bioskey(0));
     }
-    return read;
 }
 
 TEST_F(LiveSession, F9StartsAfreshWithTheSessionUpToFiveSecondsBefore)
@@ -259,10 +264,12 @@ TEST_F(LiveSession, F9StartsAfreshWithTheSessionUpToFiveSecondsBefore)
         host().arrive(c.f9_at, key(kF9));
         host().arrive(c.f9_at + 100ms, key(0x011B));
         std::vector<uint16_t> read;
-        run([&] { read = read_keys_until_esc(); });
-        const std::vector<uint16_t> f9_unread { 0x1E61, 0x3062, 0x011B };
+        const int status = run([&] { read_keys_until_esc(read); });
+        // A rewind replaces the run where F9 came: neither it nor Esc is read.
+        const std::vector<uint16_t> f9_unread { 0x1E61, 0x3062 };
         const std::vector<uint16_t> f9_read { 0x1E61, 0x3062, kF9, 0x011B };
         EXPECT_EQ(read, c.live_at ? f9_unread : f9_read) << c.f9_at.count();
+        EXPECT_EQ(status, c.live_at ? kReplaced : 0);
         ASSERT_EQ(host().started_over().size(), c.live_at ? 1u : 0u);
         if (!c.live_at)
             continue;
@@ -285,10 +292,12 @@ TEST_F(LiveSession, F9RewindsAProgramWaitingForAKey)
     m_rewind = true;
     host().arrive(6s, key(kF9));
     host().arrive(6100ms, key(0x011B));
-    run([&] {
+    const int status = run([&] {
         open_window();
-        EXPECT_EQ(dos::getch(), 0x1B);
+        dos::getch();
+        ADD_FAILURE() << "the key wait went on after F9";
     });
+    EXPECT_EQ(status, kReplaced);
     ASSERT_EQ(host().started_over().size(), 1u);
     EXPECT_EQ(Script::parse(host().started_over()[0], "again").end(), 1s);
 }
@@ -301,7 +310,8 @@ TEST_F(LiveSession, TheSessionStartedAfreshGoesOnLiveFromTheRewindsMoment)
     host().arrive(300ms, key(0x1E61));
     host().arrive(6s, key(kF9));
     host().arrive(6100ms, key(0x011B));
-    run([&] { read_keys_until_esc(); });
+    std::vector<uint16_t> first;
+    run([&] { read_keys_until_esc(first); });
     ASSERT_EQ(host().started_over().size(), 1u);
     const std::string rewound = host().started_over()[0];
 
@@ -312,8 +322,8 @@ TEST_F(LiveSession, TheSessionStartedAfreshGoesOnLiveFromTheRewindsMoment)
     host().arrive(5500ms, key(kF9));
     host().arrive(5600ms, key(0x011B));
     std::vector<uint16_t> read;
-    run([&] { read = read_keys_until_esc(); });
-    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61, 0x3062, 0x011B }));
+    EXPECT_EQ(run([&] { read_keys_until_esc(read); }), kReplaced);
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61, 0x3062 }));
     ASSERT_EQ(host().started_over().size(), 1u);
     const Script twice = Script::parse(host().started_over()[0], "twice");
     std::vector<std::string> lines;

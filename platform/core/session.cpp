@@ -17,9 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr Nanos kIdleStep = 10ms;
-// The screen's event queue counts in whole milliseconds, so the last
-// fraction of a wait is slept without it.
-constexpr auto kWaitGranularity = 1ms;
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
 constexpr Nanos kHeadlessStartOfDay = 12h;
 constexpr Nanos kRewindSpan = 5s;
@@ -390,14 +387,7 @@ void Session::sleep_real(RealClock::time_point deadline)
     }
 }
 
-// True once the deadline has come; the last fraction is slept here.
-bool Session::deadline_reached(RealClock::time_point deadline)
-{
-    if (deadline - m_host->now() >= kWaitGranularity)
-        return false;
-    m_host->sleep_until(deadline);
-    return true;
-}
+bool Session::deadline_reached(RealClock::time_point deadline) const { return m_host->now() >= deadline; }
 
 // One wait for the screen's or the terminal's input; true when some came.
 bool Session::wait_for_live_input(RealClock::time_point deadline)

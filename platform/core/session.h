@@ -89,7 +89,7 @@ private:
     void present_if_due();
     RealClock::time_point next_wake(RealClock::time_point deadline) const;
     void sleep_real(RealClock::time_point deadline);
-    bool deadline_reached(RealClock::time_point deadline);
+    bool deadline_reached(RealClock::time_point deadline) const;
     bool wait_for_live_input(RealClock::time_point deadline);
     bool take_key_if_typed();
     void end_if_used_up();

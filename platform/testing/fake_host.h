@@ -13,6 +13,9 @@
 
 namespace dosdeck::testing {
 
+// Thrown out of the run by start_over, as the other hosts end the run there.
+struct RunReplaced { };
+
 class FakeHost final : public Host {
 public:
     // Real time since the host was made.
@@ -34,7 +37,7 @@ public:
 
     Since elapsed() const { return m_now - kStart; }
     int frames_shown() const { return m_frames_shown; }
-    // The scripts the session asked to start afresh with; the run goes on here.
+    // The scripts the session asked to start afresh with.
     const std::vector<std::string>& started_over() const { return m_started_over; }
     int sleeps() const { return m_sleeps; }
 
@@ -55,7 +58,11 @@ public:
     void set_stdin_raw(bool) override { }
     bool stdout_is_terminal() const override { return false; }
     void set_stdout_colored(bool) override { }
-    void start_over(const std::string& script) override { m_started_over.push_back(script); }
+    void start_over(const std::string& script) override
+    {
+        m_started_over.push_back(script);
+        throw RunReplaced {};
+    }
     int stop_signal() const override { return m_stop_signal; }
 
 private:
