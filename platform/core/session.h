@@ -16,6 +16,7 @@
 #include "input_source.h"
 #include "key_buffer.h"
 #include "mouse_driver.h"
+#include "options.h"
 #include "pacer.h"
 #include "painter.h"
 #include "program_clock.h"
@@ -25,23 +26,6 @@
 #include "text_screen.h"
 
 namespace dosdeck {
-
-struct Options {
-    std::string program;
-    Nanos delay_unit { 1'000'000 };
-    VideoMode video { VideoMode::Window };
-    std::optional<Script> script;
-    std::optional<Nanos> start_time;  // time of day; local time in a window, else 12:00:00
-    std::optional<std::filesystem::path> snapshot;
-    bool snapshot_hash { false };  // "screen sha256 HEX" on standard error at the end
-    std::optional<std::filesystem::path> record;
-    std::filesystem::path drive_c;
-    // F9 in a window goes back five seconds of program time.
-    bool rewind { false };
-
-    // Reads the DOSDECK_* settings; throws std::runtime_error naming a bad one.
-    static Options from_environment(std::string program, Nanos delay_unit);
-};
 
 // Thrown through the program to end it; caught by Session::run.
 struct ProgramEnd {
