@@ -163,7 +163,10 @@ TEST_F(LiveSession, AChangingScreenIsShownOncePerRefresh)
     });
 }
 
-TEST_F(LiveSession, ClosingTheWindowEndsTheProgramInThePollThatWaits)
+// The close ends the wait of the poll it came in, and the program at its
+// next poll, with or without a recording, where the replay of a recording
+// ends too.
+TEST_F(LiveSession, ClosingTheWindowEndsTheProgramAtItsNextPoll)
 {
     host().arrive(25ms, { .kind = InputEvent::Kind::Quit });
     Nanos last_poll {};
@@ -175,7 +178,7 @@ TEST_F(LiveSession, ClosingTheWindowEndsTheProgramInThePollThatWaits)
         }
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(last_poll, 20ms);
+    EXPECT_EQ(last_poll, 25ms);
     EXPECT_EQ(host().elapsed(), 25ms);
 }
 

@@ -70,41 +70,14 @@ Recorder::Recorder(const std::string& program, Nanos start_of_day, const std::op
         throw std::runtime_error("cannot write the recording to " + m_file->string());
 }
 
-void Recorder::hold(const InputEvent& event)
+void Recorder::note(const ScriptEvent& event)
 {
-    if (event.kind == InputEvent::Kind::Quit)
-        m_quit_held = true;
-    else if (auto held = script_event_of(event))
-        m_held.push_back(*held);
-}
-
-std::vector<ScriptEvent> Recorder::take(Nanos now)
-{
-    if (!time_moved(now))
-        return {};
-    time_reached(now);
-    m_quit_taken = m_quit_taken || m_quit_held;
-    std::vector<ScriptEvent> taken;
-    taken.swap(m_held);
-    for (ScriptEvent& event : taken) {
-        event.at = now;
-        write(event);
-    }
-    if (m_file)
-        m_out.flush();
-    return taken;
-}
-
-void Recorder::note_given(const ScriptEvent& event, Nanos now)
-{
-    if (time_moved(now))
-        time_reached(now);
     if (event.kind == ScriptEvent::Kind::Snap || event.kind == ScriptEvent::Kind::Live
         || event.kind == ScriptEvent::Kind::Check)
         return;
-    ScriptEvent given = event;
-    given.at = now;
-    write(given);
+    write(event);
+    if (m_file)
+        m_out.flush();
 }
 
 void Recorder::write(const ScriptEvent& event)
@@ -176,6 +149,7 @@ void Recorder::write_check(Nanos at, std::string hash)
 {
     write_wait_to(at);
     m_out << "check " << hash << "\n";
+    m_out.flush();
     m_checked_hash = std::move(hash);
     m_checked_at = at;
 }

@@ -36,26 +36,22 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     m_outer = std::exchange(g_current, this);
 }
 
-// A rewind plays the session again, so a program that offers it keeps its
-// live session as a recording does, if only in memory.
+// The one place where the input is chosen. A rewind plays the session
+// again, so a program that offers it keeps its live session as a recording
+// does, if only in memory.
 std::unique_ptr<InputSource> Session::choose_input()
 {
     const bool resumed = m_options.script && m_options.script->goes_live();
     if (m_options.script && !resumed)
         return make_script_input(*m_options.script, m_clock);
-    if (resumed) {
-        // The recording starts at the time of day the script starts with.
-        ScriptPlayer player(*m_options.script);
-        for (const ScriptEvent& event : player.take_leading_times())
-            m_clock.set_time_of_day(event.time_of_day);
+    std::unique_ptr<InputSource> input
+        = resumed ? make_script_input(*m_options.script, m_clock) : make_live_input();
+    if (resumed)
         m_pacer.run_fast();
-    }
+    // The recording starts at the time of day the script starts with.
     if (m_options.record || (m_options.rewind && m_host->paced()))
         m_recorder = std::make_unique<Recorder>(m_options.program, m_clock.day_origin(), m_options.record, m_screen);
-    auto live = m_recorder ? make_recorded_input(*m_recorder, m_stdin) : make_live_input(m_stdin);
-    if (!resumed)
-        return live;
-    return make_resumed_input(*m_options.script, m_clock, std::move(live), m_recorder.get());
+    return input;
 }
 
 Session::~Session()
@@ -93,7 +89,7 @@ int Session::run(const std::function<void()>& program_main)
         const std::string hash = m_snapshot_hash ? *m_snapshot_hash : sha256_hex(m_screen.pixels());
         std::fprintf(stderr, "screen sha256 %s\n", hash.c_str());
     }
-    if (auto error = m_input->finish(m_clock.now())) {
+    if (auto error = m_recorder ? m_recorder->finish(m_clock.now()) : std::nullopt) {
         std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
         status = status == 0 ? 1 : status;
     }
@@ -154,12 +150,25 @@ void Session::take_input()
     end_if_stopped();
     if (m_pacer.pump_due())
         pump();
-    m_input->take_due(*this);
+    const Nanos now = m_clock.now();
+    if (now > m_taken_at) {
+        m_taken_at = now;
+        if (m_recorder)
+            m_recorder->time_reached(now);
+        if (m_input->live())
+            hand_over_live();
+    }
+    for (const ScriptEvent& event : m_input->due(now))
+        give(event);
     rewind_if_asked();
     present_if_due();
 }
 
-void Session::pump()
+// Asks the screen for its input; true when it reported any. Live input
+// waits for the next take at a new program time, which is where a replay
+// of the session gives it; while a script plays, only closing the window
+// counts.
+bool Session::pump()
 {
     m_events.clear();
     m_host->poll_events(m_events);
@@ -168,9 +177,25 @@ void Session::pump()
             save_screenshot();
         else if (asks_rewind(event))
             m_rewind_asked = true;
-        else
-            m_input->offer(event, *this);
+        else if (m_input->live())
+            m_pending.push_back(event);
+        else if (event.kind == InputEvent::Kind::Quit)
+            end(0);
     }
+    return !m_events.empty();
+}
+
+// The live input that came, handed to the program now, as a replay of the
+// session hands it.
+void Session::hand_over_live()
+{
+    for (const InputEvent& event : m_pending) {
+        if (event.kind == InputEvent::Kind::Quit)
+            m_quit_taken = true;
+        else if (auto given = script_event_of(event))
+            give(*given);
+    }
+    m_pending.clear();
 }
 
 bool Session::asks_rewind(const InputEvent& event) const
@@ -208,8 +233,13 @@ void Session::present_if_due()
     m_next_present = now + m_host->refresh_interval();
 }
 
-void Session::give(const ScriptEvent& event)
+// An event handed to the program now, and written down if recording.
+void Session::give(const ScriptEvent& given)
 {
+    ScriptEvent event = given;
+    event.at = m_clock.now();
+    if (m_recorder)
+        m_recorder->note(event);
     switch (event.kind) {
     case ScriptEvent::Kind::Key:
         m_keys.push(event.key);
@@ -239,6 +269,8 @@ void Session::give(const ScriptEvent& event)
         check_screen(event);
         break;
     case ScriptEvent::Kind::Live:
+        // The script's part has been played: program time follows real time.
+        m_pacer.go_live(m_clock.now());
         break;
     }
 }
@@ -284,7 +316,7 @@ void Session::save_screenshot()
 void Session::advance(Nanos to)
 {
     while (m_clock.now() < to) {
-        auto next = m_input->next_event_time(m_clock.now());
+        auto next = m_input->next_stop(m_clock.now());
         m_clock.advance_to(next && *next < to ? *next : to);
         m_mouse.time_passed();
         if (auto deadline = m_pacer.sleep_needed(m_clock.now()))
@@ -297,6 +329,32 @@ void Session::step_least()
 {
     m_clock.advance_to(m_clock.now() + Nanos(1));
     m_mouse.time_passed();
+}
+
+void Session::carry_out(const InputStep& step)
+{
+    switch (step.kind) {
+    case InputStep::Kind::RunTo:
+        advance(step.to);
+        break;
+    case InputStep::Kind::WaitLive:
+        wait_live(step.to);
+        break;
+    case InputStep::Kind::Ended:
+        end(0);
+    }
+}
+
+// A script's idle step ends at its next stop; one that the switch to live
+// play cuts short goes on live, as the whole step would have in a session
+// played live from the start.
+void Session::idle_step()
+{
+    const Nanos to = m_clock.now() + kIdleStep;
+    const bool was_live = m_input->live();
+    carry_out(m_input->idle(m_clock.now(), to));
+    if (!was_live && m_input->live() && m_clock.now() < to)
+        carry_out(m_input->idle(m_clock.now(), to));
 }
 
 // While dirty, the screen is shown at the next refresh even mid-sleep.
@@ -316,8 +374,7 @@ void Session::sleep_real(RealClock::time_point deadline)
         if (deadline_reached(deadline))
             return;
         m_host->sleep_until(next_wake(deadline));
-        pump();
-        if (!m_events.empty())
+        if (pump())
             return;
     }
 }
@@ -330,9 +387,10 @@ bool Session::wait_for_live_input(RealClock::time_point deadline)
     end_if_stopped();
     present_if_due();
     if (m_host->screen_open()) {
+        if (!m_pending.empty())
+            return true;
         m_host->sleep_until(next_wake(deadline));
-        pump();
-        return !m_events.empty();
+        return pump();
     }
     if (m_stdin.at_end()) {
         m_host->sleep_until(deadline);
@@ -345,6 +403,9 @@ bool Session::wait_for_live_input(RealClock::time_point deadline)
 // Live input: an idle step ends early when a key or the mouse comes; a key
 // wait waits for them however long they take. Program time then follows
 // real time on a paced host; on an unpaced one an idle step is a plain step.
+// Input that came while the program was ahead of real time has nowhere
+// later to be taken, so time moves on by the least step, as it does in the
+// replay, whose next event stops time there.
 void Session::wait_live(Nanos to)
 {
     std::fflush(stdout);
@@ -361,15 +422,20 @@ void Session::wait_live(Nanos to)
         m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
     }
     m_mouse.time_passed();
-    rewind_if_asked();
+    if (!m_pending.empty() && m_clock.now() <= m_taken_at)
+        step_least();
+    take_input();
 }
 
 bool Session::take_key_if_typed()
 {
     if (!m_keys.empty())
         return true;
-    if (auto code = m_input->typed_key(*this))
-        m_keys.push(*code);
+    if (m_input->live() && !m_host->screen_open()) {
+        m_stdin.fill(RealClock::time_point {});
+        if (auto code = m_stdin.take_key())
+            m_keys.push(*code);
+    }
     return !m_keys.empty();
 }
 
@@ -392,9 +458,21 @@ void Session::end_if_stopped()
         end(stopped);
 }
 
+// A script is used up once it has given everything and the program has
+// read it; live input once the window has been closed, or, with no window,
+// standard input has ended, and the program has read what came before.
+bool Session::used_up() const
+{
+    if (input_unread())
+        return false;
+    if (!m_input->live())
+        return m_input->played_out(m_clock.now());
+    return m_quit_taken || (!m_host->screen_open() && m_stdin.at_end());
+}
+
 void Session::end_if_used_up()
 {
-    if (m_input->used_up(*this))
+    if (used_up())
         end(0);
 }
 
@@ -408,7 +486,7 @@ std::optional<uint16_t> Session::poll_key()
     }
     end_if_used_up();
     if (!m_delay_since_poll)
-        m_input->idle_step(*this, kIdleStep);
+        idle_step();
     m_delay_since_poll = false;
     return std::nullopt;
 }
@@ -424,8 +502,7 @@ uint16_t Session::wait_key()
             return *key;
         }
         end_if_used_up();
-        if (!m_input->wait_for_key(*this))
-            end(0);
+        carry_out(m_input->key_wait(m_clock.now()));
     }
 }
 

@@ -32,7 +32,7 @@ struct ProgramEnd {
     int status;
 };
 
-class Session : private InputTarget {
+class Session {
 public:
     explicit Session(Options options, std::unique_ptr<Host> host = nullptr);
     ~Session();
@@ -69,13 +69,22 @@ private:
     void rewind();
     void rewind_if_asked();
     void take_input();
-    void pump();
+    bool pump();
+    void hand_over_live();
+    void give(const ScriptEvent& event);
+    void carry_out(const InputStep& step);
+    void advance(Nanos to);
+    void idle_step();
+    void wait_live(Nanos to);
+    void step_least();
     void present_if_due();
     RealClock::time_point next_wake(RealClock::time_point deadline) const;
     void sleep_real(RealClock::time_point deadline);
     bool deadline_reached(RealClock::time_point deadline) const;
     bool wait_for_live_input(RealClock::time_point deadline);
+    bool input_unread() const { return !m_keys.empty() || m_mouse.scripted_release_waiting(); }
     bool take_key_if_typed();
+    bool used_up() const;
     void end_if_used_up();
     int stopped_status() const;
     void end_if_stopped();
@@ -83,17 +92,6 @@ private:
     void save_screenshot();
     void snap(const std::filesystem::path& file);
     void check_screen(const ScriptEvent& event);
-
-    // What the input source may ask.
-    Nanos now() const override { return m_clock.now(); }
-    void give(const ScriptEvent& event) override;
-    void advance(Nanos to) override;
-    void wait_live(Nanos to) override;
-    bool input_unread() const override { return !m_keys.empty() || m_mouse.scripted_release_waiting(); }
-    bool screen_open() const override { return m_host->screen_open(); }
-    void step_least() override;
-    void go_live() override { m_pacer.go_live(m_clock.now()); }
-    [[noreturn]] void end_program(int status) override { end(status); }
 
     Session* m_outer { nullptr };  // the session that was current before this one
     Options m_options;
@@ -109,7 +107,10 @@ private:
     Pacer m_pacer;
     std::unique_ptr<Recorder> m_recorder;  // while recording, or to rewind
     std::unique_ptr<InputSource> m_input;
-    std::vector<InputEvent> m_events;
+    std::vector<InputEvent> m_events;   // as the screen last reported them
+    std::vector<InputEvent> m_pending;  // live input the screen reported, for the next take
+    Nanos m_taken_at { -1 };            // the program time input was last taken at
+    bool m_quit_taken { false };        // the window was closed: live input is used up
 
     bool m_graphics { false };
     bool m_graphics_entered { false };
