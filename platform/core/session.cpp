@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "sha256.h"
-#include "snapshot.h"
 
 namespace dosdeck {
 
@@ -31,6 +29,8 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     , m_text_screen(*m_host)
     , m_names(m_options.drive_c, std::filesystem::current_path())
     , m_pacer(*m_host)
+    , m_records(m_screen, m_options.program, m_options.snapshot, m_options.snapshot_hash)
+    , m_presenter(*m_host, m_screen)
     , m_input(choose_input())
 {
     m_outer = std::exchange(g_current, this);
@@ -83,12 +83,9 @@ int Session::run(const std::function<void()>& program_main)
     if (const int stopped = stopped_status())
         status = stopped;
     std::fflush(stdout);
-    if (m_graphics_entered && !write_end_snapshot() && status == 0)
+    if (m_graphics_entered && !m_records.write_end_snapshot() && status == 0)
         status = 1;
-    if (m_options.snapshot_hash) {
-        const std::string hash = m_snapshot_hash ? *m_snapshot_hash : sha256_hex(m_screen.pixels());
-        std::fprintf(stderr, "screen sha256 %s\n", hash.c_str());
-    }
+    m_records.print_hash_if_asked();
     if (auto error = m_recorder ? m_recorder->finish(m_clock.now()) : std::nullopt) {
         std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
         status = status == 0 ? 1 : status;
@@ -114,33 +111,16 @@ void Session::enter_graphics()
         end(1);
     }
     m_host->show_system_pointer(!m_hide_pointer);
-    m_next_present = m_host->now();
+    m_presenter.screen_opened();
 }
 
 void Session::leave_graphics()
 {
     if (!m_graphics)
         return;
-    write_end_snapshot();
+    m_records.write_end_snapshot();
     m_graphics = false;
     m_host->close_screen();
-}
-
-// False when the snapshot asked for could not be written.
-bool Session::write_end_snapshot()
-{
-    if (m_snapshot_taken)
-        return !m_snapshot_failed;
-    m_snapshot_taken = true;
-    if (m_options.snapshot_hash)
-        m_snapshot_hash = sha256_hex(m_screen.pixels());
-    if (!m_options.snapshot)
-        return true;
-    if (auto error = write_snapshot(m_screen, *m_options.snapshot)) {
-        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
-        m_snapshot_failed = true;
-    }
-    return !m_snapshot_failed;
 }
 
 // Everything that happens at each point where program time may move: the
@@ -161,7 +141,7 @@ void Session::take_input()
     for (const ScriptEvent& event : m_input->due(now))
         give(event);
     rewind_if_asked();
-    present_if_due();
+    m_presenter.present_if_due();
 }
 
 // Asks the screen for its input; true when it reported any. Live input
@@ -172,9 +152,14 @@ bool Session::pump()
 {
     m_events.clear();
     m_host->poll_events(m_events);
+    return handle_events();
+}
+
+bool Session::handle_events()
+{
     for (const InputEvent& event : m_events) {
         if (event.kind == InputEvent::Kind::Screenshot)
-            save_screenshot();
+            m_records.save_screenshot();
         else if (asks_rewind(event))
             m_rewind_asked = true;
         else if (m_input->live())
@@ -222,17 +207,6 @@ void Session::rewind()
     }
 }
 
-void Session::present_if_due()
-{
-    if (!m_host->screen_open() || !m_screen.dirty())
-        return;
-    auto now = m_host->now();
-    if (now < m_next_present || !m_host->present(m_screen))
-        return;
-    m_screen.mark_presented();
-    m_next_present = now + m_host->refresh_interval();
-}
-
 // An event handed to the program now, and written down if recording.
 void Session::give(const ScriptEvent& given)
 {
@@ -263,7 +237,10 @@ void Session::give(const ScriptEvent& given)
         m_clock.set_time_of_day(event.time_of_day);
         break;
     case ScriptEvent::Kind::Snap:
-        snap(event.file);
+        // A script that asks for a picture it cannot get has failed; going
+        // on would only make its later pictures and checks meaningless.
+        if (!m_records.snap(event.file))
+            end(1);
         break;
     case ScriptEvent::Kind::Check:
         check_screen(event);
@@ -279,36 +256,13 @@ void Session::give(const ScriptEvent& given)
 // snapshot to look at.
 void Session::check_screen(const ScriptEvent& event)
 {
-    const std::string now = sha256_hex(m_screen.pixels());
-    if (now == event.screen_hash)
+    const auto differs = m_records.differing_hash(event);
+    if (!differs)
         return;
     if (m_graphics_entered)
-        write_end_snapshot();
-    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where.c_str(), now.c_str());
+        m_records.write_end_snapshot();
+    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where.c_str(), differs->c_str());
     end(3);
-}
-
-// A script that asks for a picture it cannot get has failed; going on
-// would only make its later pictures and checks meaningless.
-void Session::snap(const std::filesystem::path& file)
-{
-    if (auto error = write_snapshot(m_screen, file)) {
-        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
-        end(1);
-    }
-}
-
-void Session::save_screenshot()
-{
-    std::filesystem::path file;
-    do {
-        file = std::filesystem::current_path()
-            / (m_options.program + "-screenshot-" + std::to_string(++m_screenshot_count) + ".bmp");
-    } while (std::filesystem::exists(file));
-    if (auto error = write_snapshot(m_screen, file))
-        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
-    else
-        std::fprintf(stderr, "screenshot saved to %s\n", file.c_str());
 }
 
 // Moves program time forward, stopping at each of the input's events on the
@@ -357,26 +311,15 @@ void Session::idle_step()
         carry_out(m_input->idle(m_clock.now(), to));
 }
 
-// While dirty, the screen is shown at the next refresh even mid-sleep.
-RealClock::time_point Session::next_wake(RealClock::time_point deadline) const
-{
-    return m_screen.dirty() ? std::min(deadline, m_next_present) : deadline;
-}
-
 // Sleeps in real time until the deadline, showing frames meanwhile; input
 // from the screen ends the sleep at once, so that the program sees it now.
 void Session::sleep_real(RealClock::time_point deadline)
 {
     std::fflush(stdout);
-    for (;;) {
-        end_if_stopped();
-        present_if_due();
-        if (deadline_reached(deadline))
-            return;
-        m_host->sleep_until(next_wake(deadline));
-        if (pump())
-            return;
-    }
+    m_events.clear();
+    m_presenter.sleep_until(deadline, m_events);
+    end_if_stopped();
+    handle_events();
 }
 
 bool Session::deadline_reached(RealClock::time_point deadline) const { return m_host->now() >= deadline; }
@@ -385,11 +328,11 @@ bool Session::deadline_reached(RealClock::time_point deadline) const { return m_
 bool Session::wait_for_live_input(RealClock::time_point deadline)
 {
     end_if_stopped();
-    present_if_due();
+    m_presenter.present_if_due();
     if (m_host->screen_open()) {
         if (!m_pending.empty())
             return true;
-        m_host->sleep_until(next_wake(deadline));
+        m_presenter.sleep_once(deadline);
         return pump();
     }
     if (m_stdin.at_end()) {

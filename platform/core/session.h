@@ -19,8 +19,10 @@
 #include "options.h"
 #include "pacer.h"
 #include "painter.h"
+#include "presenter.h"
 #include "program_clock.h"
 #include "recorder.h"
+#include "screen_records.h"
 #include "script.h"
 #include "stdin_source.h"
 #include "text_screen.h"
@@ -70,6 +72,7 @@ private:
     void rewind_if_asked();
     void take_input();
     bool pump();
+    bool handle_events();
     void hand_over_live();
     void give(const ScriptEvent& event);
     void carry_out(const InputStep& step);
@@ -77,8 +80,6 @@ private:
     void idle_step();
     void wait_live(Nanos to);
     void step_least();
-    void present_if_due();
-    RealClock::time_point next_wake(RealClock::time_point deadline) const;
     void sleep_real(RealClock::time_point deadline);
     bool deadline_reached(RealClock::time_point deadline) const;
     bool wait_for_live_input(RealClock::time_point deadline);
@@ -88,9 +89,6 @@ private:
     void end_if_used_up();
     int stopped_status() const;
     void end_if_stopped();
-    bool write_end_snapshot();
-    void save_screenshot();
-    void snap(const std::filesystem::path& file);
     void check_screen(const ScriptEvent& event);
 
     Session* m_outer { nullptr };  // the session that was current before this one
@@ -105,6 +103,8 @@ private:
     TextScreen m_text_screen;
     DosNames m_names;
     Pacer m_pacer;
+    ScreenRecords m_records;
+    Presenter m_presenter;
     std::unique_ptr<Recorder> m_recorder;  // while recording, or to rewind
     std::unique_ptr<InputSource> m_input;
     std::vector<InputEvent> m_events;   // as the screen last reported them
@@ -114,15 +114,10 @@ private:
 
     bool m_graphics { false };
     bool m_graphics_entered { false };
-    bool m_snapshot_taken { false };
-    bool m_snapshot_failed { false };
-    std::optional<std::string> m_snapshot_hash;
     bool m_delay_since_poll { false };
     bool m_hide_pointer { false };
     bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
     uint32_t m_random { 1 };
-    int m_screenshot_count { 0 };
-    RealClock::time_point m_next_present {};
 };
 
 }  // namespace dosdeck
