@@ -110,7 +110,7 @@ void Session::enter_graphics()
         std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error.what());
         end(1);
     }
-    m_host->show_system_pointer(!m_hide_pointer);
+    m_mouse.screen_opened();
     m_presenter.screen_opened();
 }
 
@@ -219,19 +219,10 @@ void Session::give(const ScriptEvent& given)
         m_keys.push(event.key);
         break;
     case ScriptEvent::Kind::Mouse:
-        m_mouse.move_to(event.x, event.y);
-        break;
     case ScriptEvent::Kind::Down:
-        m_mouse.press(event.button);
-        break;
     case ScriptEvent::Kind::Up:
-        m_mouse.release(event.button);
-        m_mouse.mark_release_scripted(event.button);
-        break;
     case ScriptEvent::Kind::Click:
-        m_mouse.press(event.button);
-        m_mouse.release(event.button);
-        m_mouse.mark_release_scripted(event.button);
+        m_mouse.give(event);
         break;
     case ScriptEvent::Kind::Time:
         m_clock.set_time_of_day(event.time_of_day);
@@ -457,17 +448,13 @@ void Session::delay(uint16_t milliseconds)
 
 bool Session::mouse_call(dos::REGS& regs)
 {
-    if (regs.x.ax == 0) {
-        // Reset first, so that input given for this moment (a script's
-        // opening "mouse X Y") lands on the fresh driver.
-        m_hide_pointer = true;
-        m_host->show_system_pointer(false);
-        bool answered = m_mouse.call(regs);
+    if (MouseGateway::resets(regs)) {
+        const bool answered = m_mouse.call(regs);
         take_input();
         return answered;
     }
     take_input();
-    if (regs.x.ax == 3)
+    if (MouseGateway::reads_buttons(regs))
         end_if_used_up();
     return m_mouse.call(regs);
 }

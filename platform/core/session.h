@@ -15,7 +15,7 @@
 #include "host.h"
 #include "input_source.h"
 #include "key_buffer.h"
-#include "mouse_driver.h"
+#include "mouse_gateway.h"
 #include "options.h"
 #include "pacer.h"
 #include "painter.h"
@@ -83,7 +83,7 @@ private:
     void sleep_real(RealClock::time_point deadline);
     bool deadline_reached(RealClock::time_point deadline) const;
     bool wait_for_live_input(RealClock::time_point deadline);
-    bool input_unread() const { return !m_keys.empty() || m_mouse.scripted_release_waiting(); }
+    bool input_unread() const { return !m_keys.empty() || m_mouse.release_unread(); }
     bool take_key_if_typed();
     bool used_up() const;
     void end_if_used_up();
@@ -98,7 +98,7 @@ private:
     Painter m_painter { m_screen };
     ProgramClock m_clock;
     KeyBuffer m_keys;
-    MouseDriver m_mouse;
+    MouseGateway m_mouse { *m_host };
     StdinSource m_stdin;
     TextScreen m_text_screen;
     DosNames m_names;
@@ -115,7 +115,6 @@ private:
     bool m_graphics { false };
     bool m_graphics_entered { false };
     bool m_delay_since_poll { false };
-    bool m_hide_pointer { false };
     bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
     uint32_t m_random { 1 };
 };
