@@ -307,6 +307,8 @@ void Session::idle_step()
 void Session::sleep_real(RealClock::time_point deadline)
 {
     std::fflush(stdout);
+    if (!m_pending.empty())
+        return;
     m_events.clear();
     m_presenter.sleep_until(deadline, m_events);
     end_if_stopped();
