@@ -128,9 +128,10 @@ void Session::leave_graphics()
 void Session::take_input()
 {
     end_if_stopped();
-    if (m_pacer.pump_due())
-        pump();
     const Nanos now = m_clock.now();
+    // Live input is asked for only where it can be handed over at once.
+    if ((now > m_taken_at || !m_input->live()) && m_pacer.pump_due())
+        pump();
     if (now > m_taken_at) {
         m_taken_at = now;
         if (m_recorder)
@@ -144,10 +145,10 @@ void Session::take_input()
     m_presenter.present_if_due();
 }
 
-// Asks the screen for its input; true when it reported any. Live input
-// waits for the next take at a new program time, which is where a replay
-// of the session gives it; while a script plays, only closing the window
-// counts.
+// Asks the screen for its input; true when it reported any. Live input is
+// handed to the program at the take that follows, at a new program time,
+// which is where a replay of the session gives it; while a script plays,
+// only closing the window counts.
 bool Session::pump()
 {
     m_events.clear();
