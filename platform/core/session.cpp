@@ -189,8 +189,9 @@ bool Session::asks_rewind(const InputEvent& event) const
     return m_options.rewind && event.kind == InputEvent::Kind::Key && event.bios_code == kRewindKey;
 }
 
-// The program starts afresh, in a process of its own, and plays its session
-// at full speed to five seconds before now; play goes on live from there.
+// The program starts afresh in place of this run (see Host::start_over) and
+// plays its session at full speed to five seconds before now; play goes on
+// live from there.
 // Now is where the key would have reached the program, as any other key.
 void Session::rewind()
 {
@@ -308,8 +309,6 @@ void Session::idle_step()
 void Session::sleep_real(RealClock::time_point deadline)
 {
     std::fflush(stdout);
-    if (!m_pending.empty())
-        return;
     m_events.clear();
     m_presenter.sleep_until(deadline, m_events);
     end_if_stopped();
@@ -324,8 +323,6 @@ bool Session::wait_for_live_input(RealClock::time_point deadline)
     end_if_stopped();
     m_presenter.present_if_due();
     if (m_host->screen_open()) {
-        if (!m_pending.empty())
-            return true;
         m_presenter.sleep_once(deadline);
         return pump();
     }

@@ -108,7 +108,7 @@ private:
     std::unique_ptr<Recorder> m_recorder;  // while recording, or to rewind
     std::unique_ptr<InputSource> m_input;
     std::vector<InputEvent> m_events;   // as the screen last reported them
-    std::vector<InputEvent> m_pending;  // live input the screen reported, for the next take
+    std::vector<InputEvent> m_pending;  // live input the screen reported, for the take that follows
     Nanos m_taken_at { -1 };            // the program time input was last taken at
     bool m_quit_taken { false };        // the window was closed: live input is used up
 
