@@ -43,7 +43,8 @@ function isFocusKey(event) {
 // The bar's buttons and links that can be pressed now, in their order.
 function barControls() {
   return [...byId('bar').querySelectorAll('a[href], button')]
-    .filter((element) => !element.disabled && element.checkVisibility({ visibilityProperty: true }));
+    .filter((element) => !element.disabled && getComputedStyle(element).visibility === 'visible'
+      && element.getClientRects().length > 0);
 }
 
 // The bar's first button (after the name and the help), or its last control.
@@ -93,6 +94,8 @@ class Player {
     this.driveC = driveC;
     this.view = new ScreenView();
     this.canvas = byId('canvas');
+    this.canvas.width = SCREEN_WIDTH;
+    this.canvas.height = SCREEN_HEIGHT;
     this.context = this.canvas.getContext('2d', { alpha: false });
     this.image = this.context.createImageData(SCREEN_WIDTH, SCREEN_HEIGHT);
     this.events = [];
@@ -262,7 +265,7 @@ class Player {
   // Whether an event is play, which gives up the offer of Resume: a key the
   // program takes, a click, a mouse move where the program uses the mouse.
   isPlay(kind, code) {
-    if (kind === EVENT.key) return code in KEY_NAMES;
+    if (kind === EVENT.key) return Object.hasOwn(KEY_NAMES, code);
     if (kind === EVENT.move) return this.program.mouse;
     return kind === EVENT.namedKey || kind === EVENT.button;
   }
@@ -425,6 +428,11 @@ class Player {
   // The bar's keys: the focus key leaves the screen for the bar, and Esc on
   // the bar goes back; Enter and Space press the bar's button, as anywhere.
   barKey(event) {
+    // In full screen the bar is not shown: the focus key stays, and no program has it.
+    if (document.fullscreenElement && isFocusKey(event)) {
+      event.preventDefault();
+      return true;
+    }
     const onBar = byId('bar').contains(event.target);
     if (onBar && event.code === 'Escape') {
       event.preventDefault();
