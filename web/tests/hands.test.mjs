@@ -25,16 +25,7 @@ after(async () => {
   await site?.close();
 });
 
-async function opened(contextOptions, query, body) {
-  const context = await site.newContext(contextOptions);
-  try {
-    const page = await context.newPage();
-    await page.goto(`${site.origin}/index.html?${query}`);
-    return await body(page);
-  } finally {
-    await context.close();
-  }
-}
+const opened = (contextOptions, query, body) => site.withPageAt(contextOptions, query, body);
 
 // The element that has the keyboard: its id, or the terminal's.
 function focused(page) {
@@ -127,13 +118,17 @@ describe('the keyboard alone', () => {
       await page.keyboard.press('Escape');
       assert.equal(await focused(page), 'terminal');
       await page.keyboard.type('4');
+      await page.keyboard.press('Enter');
+      await page.waitForTimeout(300);
+      // Now any key ends spiralfill, and the one that moves to the bar is not its.
       await page.keyboard.press('Tab');
+      assert.equal(await focused(page), 'restart');
+      await page.waitForTimeout(300);
+      assert.equal(await page.title(), 'spiralfill — dosdeck', 'the program had no key');
       await page.keyboard.press('Tab');
       assert.equal(await focused(page), 'stop');
       await page.keyboard.press('Space');
       assert.equal(await waitForEnd(page, 5000), 'spiralfill — stopped');
-      const shown = await page.evaluate(() => document.getElementById('stdout').textContent);
-      assert.doesNotMatch(shown, /\t/, 'no Tab reached the program');
     });
   });
 });
@@ -200,7 +195,7 @@ describe('help for the hand in use', () => {
 
 describe('smaller things', () => {
   test('an unknown program is named as such before anything of it is fetched', async () => {
-    await opened(DESKTOP, 'about:blank', async (page) => {
+    await opened(DESKTOP, '', async (page) => {
       const asked = [];
       page.on('request', (request) => asked.push(new URL(request.url()).pathname));
       await page.goto(`${site.origin}/index.html?program=nosuch`);

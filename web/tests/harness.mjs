@@ -78,15 +78,27 @@ export async function openSite(contextOptions = {}) {
 }
 
 // The site and a browser whose contexts (a window each, of any size and
-// kind) come from newContext(); close() ends them all.
+// kind) come from newContext() or withPageAt(); close() ends them all.
 export async function openBrowser() {
   assert.ok(fs.existsSync(path.join(site, 'index.html')), 'web/build has not built the site');
   const server = await serveSite(site);
   const { chromium } = await import('playwright-core');
   const browser = await chromium.launch(launchOptions());
+  const origin = `http://127.0.0.1:${server.address().port}`;
   return {
-    origin: `http://127.0.0.1:${server.address().port}`,
+    origin,
     newContext: (options) => browser.newContext(options),
+    // The page index.html?QUERY in a context of its own, closed however the body ends.
+    async withPageAt(contextOptions, query, body) {
+      const context = await browser.newContext(contextOptions);
+      try {
+        const page = await context.newPage();
+        await page.goto(`${origin}/index.html?${query}`);
+        return await body(page, context);
+      } finally {
+        await context.close();
+      }
+    },
     async close() {
       await browser.close();
       server.close();

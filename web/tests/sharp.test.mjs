@@ -67,18 +67,13 @@ describe('the screen is sharp at every scale', () => {
   for (const [scale, options] of SCALES) {
     const { width, height } = options.viewport;
     test(`${width}x${height} at ${scale}`, async () => {
-      const context = await site.newContext({ ...options, deviceScaleFactor: scale });
-      try {
-        const page = await context.newPage();
-        // The program's first screen, and its colour 0 next to the page's background.
-        await page.goto(`${site.origin}/index.html?program=serpent`);
+      // The program's first screen, and its colour 0 next to the page's background.
+      await site.withPageAt({ ...options, deviceScaleFactor: scale }, 'program=serpent', async (page) => {
         await waitForFirstFrame(page);
         await page.waitForTimeout(200);
         const odd = await blendedPixels(page);
         assert.deepEqual(odd.slice(0, 8), [], `${odd.length} blended pixels`);
-      } finally {
-        await context.close();
-      }
+      });
     });
   }
 });
