@@ -154,6 +154,17 @@ describe('Resume', () => {
       const after = await places();
       delete before.resume;
       assert.deepEqual(after, before);
+      // tilepair is played with the mouse: there a move is play.
+      await page.goto(site.origin + '/index.html?program=tilepair');
+      await keep(page, 'tilepair', 'live\n');
+      await page.reload();
+      await waitForFirstFrame(page);
+      assert.ok(await page.isVisible('#resume'));
+      const tiles = await page.locator('#canvas').boundingBox();
+      await page.mouse.move(tiles.x + 100, tiles.y + 100);
+      await page.mouse.move(tiles.x + 110, tiles.y + 100);
+      await page.waitForTimeout(300);
+      assert.equal(await page.isVisible('#resume'), false, 'a mouse move in tilepair withdraws it');
     });
   });
 
