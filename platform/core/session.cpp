@@ -97,7 +97,7 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     , m_clock(m_options.start_time.value_or(m_host->paced() ? m_host->local_time_of_day() : kHeadlessStartOfDay))
     , m_stdin(*m_host)
     , m_text_screen(*m_host)
-    , m_names(m_options.drive_c, std::filesystem::current_path())
+    , m_names(m_options.drive_c, std::filesystem::current_path(), m_options.data)
     , m_pacer(*m_host)
     , m_input(choose_input())
 {
