@@ -82,6 +82,12 @@ int16_t remove(const char* filename)
     return static_cast<int16_t>(Session::current().names().remove(filename));
 }
 
+std::string native_name(const char* filename)
+{
+    auto path = Session::current().names().resolve(filename ? filename : "", false);
+    return path ? path->string() : std::string(filename ? filename : "");
+}
+
 void exit(int16_t status) { Session::current().end(status); }
 
 void clrscr() { Session::current().text_screen().clear(); }
