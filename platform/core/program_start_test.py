@@ -89,8 +89,7 @@ class ExitStatuses(Scratch):
         readme = read_text(os.path.join(SOURCE, "README.md"))
         table = readme[readme.index("### Exit status"):]
         statuses = re.findall(r"^\| (\S+) \|", table, re.M)
-        self.assertEqual(statuses[:6], ["status", "---", "0", "1", "2", "3"])
-        self.assertEqual(statuses[6], "128+N")
+        self.assertEqual(statuses[:6], ["status", "0", "1", "2", "3", "128+N"])
 
     def test_0_when_the_program_ends(self):
         self.assertEqual(run("perfnum").returncode, 0)
