@@ -88,19 +88,27 @@ dosdeck_require() {
 # dosdeck_lock DIR: holds DIR for this command until it ends (or calls
 # dosdeck_unlock), waiting while another command holds it: two commands
 # building one folder at once would write the same files and break each
-# other's build.
+# other's build. A command started by one that holds DIR (web/check starts
+# web/build) holds it already, through the descriptor it inherited, which
+# DOSDECK_HELD names ("FD<tab>DIR" lines).
 declare -gA DOSDECK_LOCKED=()
 dosdeck_lock() {
     local dir="$1"
     mkdir -p "$dir"
     [ -n "${DOSDECK_LOCKED[$dir]:-}" ] && return 0
     local fd
+    fd="$(printf '%s\n' "${DOSDECK_HELD:-}" | awk -F'\t' -v dir="$dir" '$2 == dir { print $1; exit }')"
+    if [ -n "$fd" ] && [ "$(readlink "/proc/$$/fd/$fd")" = "$dir/dosdeck.lock" ]; then
+        DOSDECK_LOCKED[$dir]=$fd
+        return 0
+    fi
     exec {fd}>>"$dir/dosdeck.lock"
     if ! flock -n "$fd"; then
         echo "waiting for another command building in $dir..." >&2
         flock "$fd"
     fi
     DOSDECK_LOCKED[$dir]=$fd
+    export DOSDECK_HELD="${DOSDECK_HELD:+$DOSDECK_HELD$'\n'}$fd"$'\t'"$dir"
 }
 
 # Lets go of every folder held, before the command becomes a program that
@@ -111,6 +119,7 @@ dosdeck_unlock() {
         exec {DOSDECK_LOCKED[$dir]}>&-
     done
     DOSDECK_LOCKED=()
+    unset DOSDECK_HELD
 }
 
 # dosdeck_configure DIR CMAKE_OPTION...
