@@ -87,7 +87,7 @@ class ExitStatuses(Scratch):
 
     def test_the_readme_table_names_each_status(self):
         readme = read_text(os.path.join(SOURCE, "README.md"))
-        table = readme[readme.index("### Exit status"):]
+        table = readme[readme.index("## Exit status"):]
         statuses = re.findall(r"^\| (\S+) \|", table, re.M)
         self.assertEqual(statuses[:6], ["status", "0", "1", "2", "3", "128+N"])
 
