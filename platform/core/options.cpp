@@ -62,11 +62,15 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
     if (auto time = environment("DOSDECK_TIME")) {
         options.start_time = parse_time_of_day(*time);
         if (!options.start_time)
-            throw std::runtime_error("DOSDECK_TIME must be HH:MM:SS, not '" + *time + "'");
+            throw std::runtime_error("DOSDECK_TIME must be HH:MM:SS or HH:MM:SS.hh, not '" + *time + "'");
     }
     if (auto snapshot = environment("DOSDECK_SNAPSHOT"))
         options.snapshot = writable_snapshot(*snapshot);
-    options.snapshot_hash = environment("DOSDECK_SNAPSHOT_HASH") == "1";
+    if (auto hash = environment("DOSDECK_SNAPSHOT_HASH")) {
+        if (*hash != "0" && *hash != "1")
+            throw std::runtime_error("DOSDECK_SNAPSHOT_HASH must be 1 or 0, not '" + *hash + "'");
+        options.snapshot_hash = *hash == "1";
+    }
     if (auto record = environment("DOSDECK_RECORD")) {
         if (options.video == VideoMode::Headless || (options.script && !options.script->goes_live()))
             throw std::runtime_error("DOSDECK_RECORD records what is played in a window; it cannot go with "
