@@ -55,6 +55,8 @@ public:
     virtual std::chrono::nanoseconds local_time_of_day() const = 0;
     // Returns at the deadline, not before, unless the screen's input arrives
     // first; however finely the host's own waits count, it sleeps the rest.
+    // Input that arrived before the call ends it at once in the native host
+    // and the test host, not in the page: the core polls before it sleeps.
     virtual void sleep_until(RealClock::time_point deadline) = 0;
 
     // The screen: a window or the page's canvas.

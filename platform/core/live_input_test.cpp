@@ -182,6 +182,25 @@ TEST_F(LiveSession, ClosingTheWindowEndsTheProgramAtItsNextPoll)
     EXPECT_EQ(host().elapsed(), 25ms);
 }
 
+// The page's wait ends only for input that comes while it waits: a key
+// that came while the program was busy between two key waits is read by the
+// second at once, not after the longest wait.
+TEST_F(LiveSession, AKeyThatCameWhileTheProgramWasBusyEndsTheNextKeyWaitAtOnce)
+{
+    host().wake_only_for_new_input();
+    host().arrive(100ms, key(0x1E61));
+    host().arrive(120ms, key(0x3062));
+    std::vector<int> read;
+    run([&] {
+        open_window();
+        read.push_back(dos::getch());
+        host().spend(50ms);  // saving a file, say
+        read.push_back(dos::getch());
+    });
+    EXPECT_EQ(read, (std::vector<int> { 'a', 'b' }));
+    EXPECT_LT(host().elapsed(), 1s);
+}
+
 // Without a window the keys come from the terminal, where an ESC may begin
 // a key's sequence or be the Esc key.
 TEST_F(LiveSession, AnEscapeOnTheTerminalWaitsBrieflyForTheRestOfItsSequence)

@@ -318,11 +318,16 @@ void Session::sleep_real(RealClock::time_point deadline)
 bool Session::deadline_reached(RealClock::time_point deadline) const { return m_host->now() >= deadline; }
 
 // One wait for the screen's or the terminal's input; true when some came.
+// Input the screen has had since it was last asked ends the wait at once: a
+// host's wait may end only for input that comes while it waits (the page's
+// does), and a take at an unmoved program time does not ask for it.
 bool Session::wait_for_live_input(RealClock::time_point deadline)
 {
     end_if_stopped();
     m_presenter.present_if_due();
     if (m_host->screen_open()) {
+        if (pump())
+            return true;
         m_presenter.sleep_once(deadline);
         return pump();
     }

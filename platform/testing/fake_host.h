@@ -31,6 +31,9 @@ public:
     // it is kept open, as a terminal nobody types on.
     void type(Since at, std::string bytes);
     void keep_stdin_open() { m_stdin_ends = false; }
+    // As the page's: a sleep ends for the screen's input that arrives while
+    // it sleeps, not for input that came before it and is not yet polled.
+    void wake_only_for_new_input() { m_wakes_for_queued_input = false; }
     // The program computes for a while without calling the platform.
     void spend(Since busy) { m_now += busy; }
     void stop(int signal_number) { m_stop_signal = signal_number; }
@@ -80,6 +83,7 @@ private:
     std::deque<Timed<InputEvent>> m_screen_input;
     std::deque<Timed<std::string>> m_typed;
     bool m_stdin_ends { true };
+    bool m_wakes_for_queued_input { true };
     bool m_screen_open { false };
     int m_stop_signal { 0 };
     int m_frames_shown { 0 };
