@@ -15,7 +15,7 @@ public:
         , m_recorder(recorder)
     {
         for (const ScriptEvent& event : m_player.take_leading_times())
-            clock.set_time_of_day(event.time_of_day);
+            clock.set_time_of_day(event.time_of_day());
     }
 
     bool reached_live() const { return m_reached_live; }
@@ -64,6 +64,7 @@ public:
     {
         return m_player.played_out(target.now()) && !target.input_unread();
     }
+    const ScriptEvent* unshown() const override { return m_player.next_unshown(); }
 
 private:
     ScriptPlayer m_player;
@@ -199,6 +200,7 @@ public:
     }
     bool wait_for_key(InputTarget& target) override { return now_playing().wait_for_key(target); }
     bool used_up(const InputTarget& target) override { return m_going_live && m_live->used_up(target); }
+    const ScriptEvent* unshown() const override { return m_script.unshown(); }
     std::optional<std::string> finish(Nanos end) override { return m_live->finish(end); }
 
 private:

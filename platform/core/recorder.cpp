@@ -17,10 +17,7 @@ using namespace std::chrono_literals;
 
 std::string start_line(Nanos start_of_day)
 {
-    ScriptEvent event;
-    event.kind = ScriptEvent::Kind::Time;
-    event.time_of_day = start_of_day;
-    return script_line(event) + "\n";
+    return script_line(ScriptEvent::time(start_of_day)) + "\n";
 }
 
 // The events in order, each after the waits that bring program time to it.

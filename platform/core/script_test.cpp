@@ -37,8 +37,8 @@ TEST(Script, LinesWithoutAWaitBetweenThemHappenTogether)
     EXPECT_EQ(events[2].at, 150ms);
     EXPECT_EQ(events[3].kind, Kind::Time);
     EXPECT_EQ(events[3].at, 150ms + 250us);
-    EXPECT_EQ(events[3].time_of_day, 10h + 59min + 30s + 50ms);
-    EXPECT_EQ(events[4].file, "out.bmp");
+    EXPECT_EQ(events[3].time_of_day(), 10h + 59min + 30s + 50ms);
+    EXPECT_EQ(events[4].file(), "out.bmp");
     EXPECT_EQ(events[5].kind, Kind::Down);
     EXPECT_EQ(events[6].kind, Kind::Up);
     EXPECT_EQ(events[6].button, MouseButton::Right);
@@ -163,8 +163,8 @@ TEST(Script, TimeDoesNotStopForChecks)
     ASSERT_EQ(due.size(), 2u);
     EXPECT_EQ(due[0].kind, Kind::Check);
     EXPECT_EQ(due[0].at, 5ms);
-    EXPECT_EQ(due[0].where, "in.txt:2");
-    EXPECT_EQ(due[0].screen_hash, std::string(64, '0'));
+    EXPECT_EQ(due[0].where(), "in.txt:2");
+    EXPECT_EQ(due[0].screen_hash(), std::string(64, '0'));
     EXPECT_EQ(player.next_stop(15ms), 25ms);  // the end, past the check at 20 ms
     EXPECT_FALSE(player.played_out(24ms));
     EXPECT_EQ(player.take_due(25ms).size(), 2u);
@@ -176,7 +176,7 @@ TEST(Script, LeadingTimeLinesAreTakenBeforeAnythingElse)
     ScriptPlayer player(Script::parse("time 10:00:00\ntime 11:00:00\nkey a\ntime 12:00:00\nwait 5", "s"));
     auto leading = player.take_leading_times();
     ASSERT_EQ(leading.size(), 2u);
-    EXPECT_EQ(leading[1].time_of_day, 11h);
+    EXPECT_EQ(leading[1].time_of_day(), 11h);
     auto rest = player.take_due(0ms);
     ASSERT_EQ(rest.size(), 2u);
     EXPECT_EQ(rest[0].kind, Kind::Key);

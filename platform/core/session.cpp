@@ -9,6 +9,7 @@
 
 #include "sha256.h"
 #include "snapshot.h"
+#include "whole_file.h"
 
 namespace dosdeck {
 
@@ -53,6 +54,8 @@ std::filesystem::path writable_snapshot(const std::string& value)
         problem = std::strerror(errno);
     else if (std::filesystem::exists(file, ignored) && access(file.c_str(), W_OK) != 0)
         problem = std::strerror(errno);
+    else if (is_read_only(file))
+        problem = std::strerror(EACCES);
     if (problem)
         throw std::runtime_error("DOSDECK_SNAPSHOT cannot be written to '" + value + "': " + problem);
     return file;
@@ -115,7 +118,7 @@ std::unique_ptr<InputSource> Session::choose_input()
         // The recording starts at the time of day the script starts with.
         ScriptPlayer player(*m_options.script);
         for (const ScriptEvent& event : player.take_leading_times())
-            m_clock.set_time_of_day(event.time_of_day);
+            m_clock.set_time_of_day(event.time_of_day());
         m_pacer.run_fast();
     }
     if (m_options.record || (m_options.rewind && m_host->paced()))
@@ -154,7 +157,10 @@ int Session::run(const std::function<void()>& program_main)
     }
     if (const int stopped = stopped_status())
         status = stopped;
-    std::fflush(stdout);
+    else if (status == 0)
+        status = script_fully_shown() ? 0 : 3;
+    if (!standard_output_written() && status == 0)
+        status = 1;
     if (m_graphics_entered && !write_end_snapshot() && status == 0)
         status = 1;
     if (m_options.snapshot_hash) {
@@ -171,6 +177,28 @@ int Session::run(const std::function<void()>& program_main)
 }
 
 void Session::end(int status) { throw ProgramEnd { status }; }
+
+// A replay whose program ended before a check or snap of its script has not
+// shown what the script says it shows.
+bool Session::script_fully_shown() const
+{
+    const ScriptEvent* unshown = m_input->unshown();
+    if (!unshown)
+        return true;
+    std::fprintf(stderr, "%s: the program ended before this line\n", unshown->where().c_str());
+    return false;
+}
+
+// Output that could not be written is a failure, if only at the end.
+bool Session::standard_output_written() const
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    const int error = errno ? errno : EIO;
+    std::fprintf(stderr, "%s: cannot write the standard output: %s\n", m_options.program.c_str(), std::strerror(error));
+    return false;
+}
 
 void Session::enter_graphics()
 {
@@ -298,10 +326,10 @@ void Session::give(const ScriptEvent& event)
         m_mouse.mark_release_scripted(event.button);
         break;
     case ScriptEvent::Kind::Time:
-        m_clock.set_time_of_day(event.time_of_day);
+        m_clock.set_time_of_day(event.time_of_day());
         break;
     case ScriptEvent::Kind::Snap:
-        snap(event.file);
+        snap(event);
         break;
     case ScriptEvent::Kind::Check:
         check_screen(event);
@@ -316,20 +344,20 @@ void Session::give(const ScriptEvent& event)
 void Session::check_screen(const ScriptEvent& event)
 {
     const std::string now = sha256_hex(m_screen.pixels());
-    if (now == event.screen_hash)
+    if (now == event.screen_hash())
         return;
     if (m_graphics_entered)
         write_end_snapshot();
-    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where.c_str(), now.c_str());
+    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where().c_str(), now.c_str());
     end(3);
 }
 
 // A script that asks for a picture it cannot get has failed; going on
 // would only make its later pictures and checks meaningless.
-void Session::snap(const std::filesystem::path& file)
+void Session::snap(const ScriptEvent& event)
 {
-    if (auto error = write_snapshot(m_screen, file)) {
-        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+    if (auto error = write_snapshot(m_screen, event.file())) {
+        std::fprintf(stderr, "%s: %s\n", event.where().c_str(), error->c_str());
         end(1);
     }
 }

@@ -60,6 +60,8 @@ public:
     // Runs the program's main and cleans up however it ends; the exit status.
     int run(const std::function<void()>& program_main);
     [[noreturn]] void end(int status);
+    // Ends the program as a stop signal asks, if one came.
+    void end_if_stopped();
 
     Framebuffer& screen() { return m_screen; }
     Painter& painter() { return m_painter; }
@@ -94,10 +96,11 @@ private:
     bool take_key_if_typed();
     void end_if_used_up();
     int stopped_status() const;
-    void end_if_stopped();
     bool write_end_snapshot();
     void save_screenshot();
-    void snap(const std::filesystem::path& file);
+    void snap(const ScriptEvent& event);
+    bool script_fully_shown() const;
+    bool standard_output_written() const;
     void check_screen(const ScriptEvent& event);
 
     // What the input source may ask.

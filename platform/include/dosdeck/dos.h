@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace dos {
 
@@ -48,6 +49,17 @@ char* getcwd(char* buffer, int16_t length);
 std::FILE* fopen(const char* filename, const char* mode);
 int16_t rename(const char* oldname, const char* newname);  // 0, or -1 with errno set
 int16_t remove(const char* filename);                     // 0, or -1 with errno set
+// A new file in the folder of `filename`, under a name no other file has,
+// open for writing: a file written there whole takes the place of filename
+// by rename, so that no failure or second writer leaves half a file. Its DOS
+// name goes to `temporary`. Null with errno set on failure.
+std::FILE* fopen_beside(const char* filename, std::string& temporary);
+// Cuts an open file back to `length` bytes, as one whose append failed;
+// what the stream still holds is written first where it can be, so a stream
+// to be cut back is best left unbuffered. 0, or -1 with errno set.
+int16_t truncate(std::FILE* stream, int32_t length);
+// A file, a read-only one (no write permission for anyone) is never written:
+// opening it to write, or renaming onto it, fails with EACCES.
 
 // Ends the program: snapshot, window and terminal are dealt with first.
 [[noreturn]] void exit(int16_t status);
