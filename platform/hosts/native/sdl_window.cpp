@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <poll.h>
+#include <stdexcept>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -216,6 +217,7 @@ public:
 
     void note(const SDL_Event& event) { m_lost.note(event); }
     bool lost() const { return m_lost.lost(); }
+    std::optional<std::string> connection_lost() const { return m_lost.connection_lost(); }
 
     int refresh_hz() const
     {
@@ -242,7 +244,13 @@ SdlWindow::SdlWindow(std::string_view title, bool pointer_shown, int signal_wake
     show_system_pointer(pointer_shown);
 }
 
-SdlWindow::~SdlWindow() = default;
+// Taking a window down asks X and waits for its answer, which a lost
+// connection never gives: the process, about to end, keeps what it has.
+SdlWindow::~SdlWindow()
+{
+    if (m_window->connection_lost())
+        static_cast<void>(m_window.release());
+}
 
 void SdlWindow::present(const Framebuffer& frame)
 {
@@ -263,6 +271,9 @@ void SdlWindow::poll(std::vector<InputEvent>& events)
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handle_event(event, events);
+    // Nothing more can come, nor be shown: the program ends as after a failure.
+    if (auto lost = m_window->connection_lost())
+        throw std::runtime_error(*lost);
     if (m_window->lost())
         report_quit(events);
 }
