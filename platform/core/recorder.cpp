@@ -1,8 +1,11 @@
 #include "recorder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
+#include "dosdeck/shown.h"
 #include "sha256.h"
 
 #ifndef DOSDECK_BUILD
@@ -55,14 +58,16 @@ Recorder::Recorder(const std::string& program, Nanos start_of_day, const std::op
     m_screen_when_taken.assign(screen.pixels().begin(), screen.pixels().end());
     m_checked_hash = sha256_hex(screen.pixels());
     m_out.open(*m_file, std::ios::binary | std::ios::trunc);
+    if (!m_out)
+        m_write_error = errno;
     m_out << "# dosdeck session recording\n"
           << "# program: " << program << "\n"
           << "# build: " << DOSDECK_BUILD << "\n"
           << "# replay: DOSDECK_VIDEO=headless DOSDECK_INPUT=FILE " << program << "\n"
           << start_line(start_of_day);
-    m_out.flush();
+    flush();
     if (!m_out)
-        throw std::runtime_error("cannot write the recording to " + m_file->string());
+        throw std::runtime_error(write_failure());
 }
 
 void Recorder::hold(const InputEvent& event)
@@ -86,7 +91,7 @@ std::vector<ScriptEvent> Recorder::take(Nanos now)
         write(event);
     }
     if (m_file)
-        m_out.flush();
+        flush();
     return taken;
 }
 
@@ -131,10 +136,24 @@ std::optional<std::string> Recorder::finish(Nanos end)
     write_wait_to(end);
     if (m_checked_at != end)
         write_check(end, sha256_hex(end == m_taken_at ? std::span<const uint8_t>(m_screen_when_taken) : m_screen.pixels()));
-    m_out.flush();
+    flush();
     if (!m_out)
-        return "cannot write the recording to " + m_file->string();
+        return write_failure();
     return std::nullopt;
+}
+
+// The stream keeps only that it failed; the reason is the system's at the time.
+void Recorder::flush()
+{
+    errno = 0;
+    m_out.flush();
+    if (!m_out && m_write_error == 0)
+        m_write_error = errno ? errno : EIO;
+}
+
+std::string Recorder::write_failure() const
+{
+    return "cannot write the recording to " + shown(m_file->string()) + ": " + std::strerror(m_write_error ? m_write_error : EIO);
 }
 
 // Only a recording on file checks itself; one kept for a rewind needs no checks.

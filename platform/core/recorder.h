@@ -68,6 +68,8 @@ public:
 
 private:
     void write(const ScriptEvent& event);
+    void flush();
+    std::string write_failure() const;
     void time_reached(Nanos now);
     void check_seconds_passed(Nanos now);
     void write_check(Nanos at, std::string hash);
@@ -77,6 +79,7 @@ private:
     Nanos m_start_of_day;
     std::optional<std::filesystem::path> m_file;
     std::ofstream m_out;
+    int m_write_error { 0 };  // what stopped m_out first
     std::vector<ScriptEvent> m_given;  // the whole session, in program time
     std::vector<ScriptEvent> m_held;
     bool m_quit_held { false };

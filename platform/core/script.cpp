@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "dosdeck/shown.h"
 #include "keys.h"
 
 namespace dosdeck {
@@ -261,7 +262,7 @@ size_t events_at_most(std::string_view text)
 // The whole file, or a ScriptError that says why it cannot be had.
 std::string read_script_file(const std::filesystem::path& file)
 {
-    const std::string name = file.string();
+    const std::string name = shown(file.string());
     // The C library opens a folder for reading, and reading it gives nothing.
     std::error_code ignored;
     if (std::filesystem::is_directory(file, ignored))
@@ -430,10 +431,11 @@ Script Script::parse(std::string_view text, std::string_view file_name)
 Script Script::load(const std::filesystem::path& file)
 {
     const std::string text = read_script_file(file);
+    const std::string name = shown(file.string());
     try {
-        return parse(text, file.string());
+        return parse(text, name);
     } catch (const std::bad_alloc&) {
-        throw ScriptError(file.string() + ": not enough memory for the input script's events");
+        throw ScriptError(name + ": not enough memory for the input script's events");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "dosdeck/shown.h"
 #include "sha256.h"
 #include "snapshot.h"
 #include "whole_file.h"
@@ -57,7 +58,7 @@ std::filesystem::path writable_snapshot(const std::string& value)
     else if (is_read_only(file))
         problem = std::strerror(EACCES);
     if (problem)
-        throw std::runtime_error("DOSDECK_SNAPSHOT cannot be written to '" + value + "': " + problem);
+        throw std::runtime_error("DOSDECK_SNAPSHOT cannot be written to '" + shown(value) + "': " + problem);
     return file;
 }
 

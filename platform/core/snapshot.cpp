@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dosdeck/shown.h"
 #include "palette.h"
 #include "whole_file.h"
 
@@ -65,7 +66,7 @@ std::vector<uint8_t> encode_bmp4(const Framebuffer& frame)
 std::optional<std::string> write_snapshot(const Framebuffer& frame, const std::filesystem::path& file)
 {
     if (auto error = write_whole(file, encode_bmp4(frame)))
-        return "cannot write the screen to " + file.string() + ": " + std::strerror(*error);
+        return "cannot write the screen to " + shown(file.string()) + ": " + std::strerror(*error);
     return std::nullopt;
 }
 
