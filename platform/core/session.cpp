@@ -191,14 +191,22 @@ bool Session::script_fully_shown() const
 }
 
 // Output that could not be written is a failure, if only at the end.
-bool Session::standard_output_written() const
+bool Session::standard_output_written()
 {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    flush_output();
+    if (!std::ferror(stdout))
         return true;
-    const int error = errno ? errno : EIO;
+    const int error = m_output_error ? m_output_error : EIO;
     std::fprintf(stderr, "%s: cannot write the standard output: %s\n", m_options.program.c_str(), std::strerror(error));
     return false;
+}
+
+// The stream keeps only that it failed; the reason is the system's at the time.
+void Session::flush_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && m_output_error == 0)
+        m_output_error = errno;
 }
 
 void Session::enter_graphics()
@@ -283,7 +291,7 @@ void Session::rewind()
     m_rewind_asked = false;
     if (!m_recorder)
         return;
-    std::fflush(stdout);
+    flush_output();
     m_stdin.restore();
     try {
         m_host->start_over(m_recorder->resumed_at(std::max(Nanos::zero(), m_clock.now() - kRewindSpan)));
@@ -406,7 +414,7 @@ RealClock::time_point Session::next_wake(RealClock::time_point deadline) const
 // from the screen ends the sleep at once, so that the program sees it now.
 void Session::sleep_real(RealClock::time_point deadline)
 {
-    std::fflush(stdout);
+    flush_output();
     for (;;) {
         end_if_stopped();
         present_if_due();
@@ -451,7 +459,7 @@ bool Session::wait_for_live_input(RealClock::time_point deadline)
 // real time on a paced host; on an unpaced one an idle step is a plain step.
 void Session::wait_live(Nanos to)
 {
-    std::fflush(stdout);
+    flush_output();
     if (to == Nanos::max()) {
         wait_for_live_input(m_host->now() + kLongestKeyWait);
         if (m_pacer.paced())
@@ -520,7 +528,7 @@ std::optional<uint16_t> Session::poll_key()
 uint16_t Session::wait_key()
 {
     take_input();
-    std::fflush(stdout);
+    flush_output();
     for (;;) {
         take_key_if_typed();
         if (auto key = m_keys.pop()) {
@@ -558,7 +566,7 @@ bool Session::mouse_call(dos::REGS& regs)
 
 std::optional<std::string> Session::read_word()
 {
-    std::fflush(stdout);
+    flush_output();
     auto word = m_stdin.read_word();
     end_if_stopped();
     return word;

@@ -100,7 +100,8 @@ private:
     void save_screenshot();
     void snap(const ScriptEvent& event);
     bool script_fully_shown() const;
-    bool standard_output_written() const;
+    bool standard_output_written();
+    void flush_output();
     void check_screen(const ScriptEvent& event);
 
     // What the input source may ask.
@@ -140,6 +141,7 @@ private:
     bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
     uint32_t m_random { 1 };
     int m_screenshot_count { 0 };
+    int m_output_error { 0 };  // what first stopped standard output
     RealClock::time_point m_next_present {};
 };
 
