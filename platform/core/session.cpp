@@ -114,7 +114,7 @@ std::unique_ptr<InputSource> Session::choose_input()
 {
     const bool resumed = m_options.script && m_options.script->goes_live();
     if (m_options.script && !resumed)
-        return make_script_input(*m_options.script, m_clock);
+        return make_script_input(std::move(*m_options.script), m_clock);
     if (resumed) {
         // The recording starts at the time of day the script starts with.
         ScriptPlayer player(*m_options.script);
@@ -127,7 +127,7 @@ std::unique_ptr<InputSource> Session::choose_input()
     auto live = m_recorder ? make_recorded_input(*m_recorder, m_stdin) : make_live_input(m_stdin);
     if (!resumed)
         return live;
-    return make_resumed_input(*m_options.script, m_clock, std::move(live), m_recorder.get());
+    return make_resumed_input(std::move(*m_options.script), m_clock, std::move(live), m_recorder.get());
 }
 
 Session::~Session()
