@@ -22,8 +22,10 @@ public:
 
     void offer(const InputEvent& event, InputTarget& target) override
     {
-        if (event.kind == InputEvent::Kind::Quit)
+        if (event.kind == InputEvent::Kind::Quit) {
+            m_closed = true;
             target.end_program(0);
+        }
     }
     void take_due(InputTarget& target) override
     {
@@ -64,12 +66,14 @@ public:
     {
         return m_player.played_out(target.now()) && !target.input_unread();
     }
-    const ScriptEvent* unshown() const override { return m_player.next_unshown(); }
+    // Closing the window stops a replay as a stop signal does.
+    const ScriptEvent* unshown() const override { return m_closed ? nullptr : m_player.next_unshown(); }
 
 private:
     ScriptPlayer m_player;
     Recorder* m_recorder;
     bool m_reached_live { false };
+    bool m_closed { false };
 };
 
 // The window's input as it comes, or the terminal's keys while no window is

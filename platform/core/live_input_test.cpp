@@ -172,6 +172,19 @@ TEST_F(LiveSession, ClosingTheWindowEndsTheProgramInThePollThatWaits)
     EXPECT_EQ(host().elapsed(), 25ms);
 }
 
+// The user stopped the replay; it did not end before its checks by itself.
+TEST_F(LiveSession, ClosingTheWindowDuringAReplayIsNoFailure)
+{
+    m_script = Script::parse("wait 1000\ncheck " + std::string(64, '0') + "\n", "s");
+    host().arrive(25ms, { .kind = InputEvent::Kind::Quit });
+    int status = run([&] {
+        open_window();
+        for (;;)
+            dos::kbhit();
+    });
+    EXPECT_EQ(status, 0);
+}
+
 // Without a window the keys come from the terminal, where an ESC may begin
 // a key's sequence or be the Esc key.
 TEST_F(LiveSession, AnEscapeOnTheTerminalWaitsBrieflyForTheRestOfItsSequence)
