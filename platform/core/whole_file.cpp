@@ -2,19 +2,21 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace dosdeck {
 
 namespace {
 
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+// Names tried before giving up; with 62^6 names, more than one is rare.
+constexpr int kAttempts = 100;
 
-// Closes the descriptor it holds unless let go of.
+// Closes the descriptor it holds, at the latest when it goes.
 class Descriptor {
 public:
     explicit Descriptor(int fd) : m_fd(fd) {}
@@ -66,7 +68,15 @@ std::optional<int> write_in_place(const std::filesystem::path& file, std::span<c
 }
 
 // The same name with six characters of its own after it: "end.bmp.a8Zq3x".
-std::string unique_template(const std::filesystem::path& beside) { return beside.string() + ".XXXXXX"; }
+std::string unique_name(const std::filesystem::path& beside, std::mt19937_64& random)
+{
+    static constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::uniform_int_distribution<size_t> pick(0, sizeof kCharacters - 2);
+    std::string name = beside.string() + ".";
+    for (int i = 0; i < 6; ++i)
+        name += kCharacters[pick(random)];
+    return name;
+}
 
 }  // namespace
 
@@ -76,28 +86,31 @@ bool is_read_only(const std::filesystem::path& file)
     return ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & kAnyWrite) == 0;
 }
 
+// Made with O_EXCL, so that no two writers ever share one; the mode is a
+// new file's, as the user's umask makes it.
 std::FILE* create_beside(const std::filesystem::path& beside, std::filesystem::path& created)
 {
-    std::string name = unique_template(beside);
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    // mkostemp makes the file private; a finished file gets the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(buffer.data());
-        errno = error;
-        return nullptr;
+    std::mt19937_64 random(std::random_device {}());
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::string name = unique_name(beside, random);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return nullptr;
+        std::FILE* file = ::fdopen(fd, "wb");
+        if (!file) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(name.c_str());
+            errno = error;
+            return nullptr;
+        }
+        created = name;
+        return file;
     }
-    created = buffer.data();
-    return file;
+    errno = EEXIST;
+    return nullptr;
 }
 
 std::optional<int> write_whole(const std::filesystem::path& file, std::span<const uint8_t> bytes)
