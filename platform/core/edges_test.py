@@ -311,7 +311,9 @@ def crash_on_terminal(folder):
                 assert process.returncode == -number or sanitizer_report, f"{what}: status {process.returncode}"
                 assert termios.tcgetattr(slave) == before, f"{what}: the terminal was left changed"
                 if name == "segtime":
-                    assert output.endswith(b"\x1b[0m"), f"{what}: colours left set: {output[-30:]!r}"
+                    # After the colours' reset no colour is set again (a sanitizer's report may follow).
+                    set_again = output.rfind(b"\x1b[0;") > output.rfind(b"\x1b[0m")
+                    assert b"\x1b[0m" in output and not set_again, f"{what}: colours left set: {output[-30:]!r}"
             finally:
                 if process.poll() is None:
                     process.kill()
