@@ -244,7 +244,7 @@ def endless_input(folder):
 
 
 def stopped_in_fifo(folder):
-    """One SIGTERM ends a program waiting to open a FIFO that nobody opens."""
+    """One SIGTERM ends a program waiting to open a FIFO that nobody opens, or to read one nobody writes to."""
     fifo = os.path.join(folder, "fifo")
     if not os.path.exists(fifo):
         os.mkfifo(fifo)
@@ -253,12 +253,17 @@ def stopped_in_fifo(folder):
         ("serpent", b"", {"DOSDECK_INPUT": write(folder, "fifo-snap.txt", f"wait 100\nsnap {fifo}\n")}),
         ("serpent", b"", {"DOSDECK_INPUT": write(folder, "short.txt", "wait 100\n"), "DOSDECK_SNAPSHOT": fifo}),
     ]
-    for name, typed, settings in cases:
+    # The last case opens the FIFO and writes nothing: bmpview waits in read.
+    cases.append(("bmpview", b"fifo\n", {}))
+    for number, (name, typed, settings) in enumerate(cases):
         process = subprocess.Popen([program(name)], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, cwd=folder, env=environment(folder, **settings))
         process.stdin.write(typed)
         process.stdin.flush()
+        writer = None
         try:
+            if number == len(cases) - 1:
+                writer = open(fifo, "wb")  # once bmpview has opened it to read
             time.sleep(0.5)
             assert process.poll() is None, f"{name} {settings} ended before the signal"
             process.send_signal(signal.SIGTERM)
@@ -271,6 +276,8 @@ def stopped_in_fifo(folder):
                 process.kill()
                 process.wait()
             process.stdin.close()
+            if writer:
+                writer.close()
 
 
 def read_for(master, seconds, process=None):
