@@ -44,7 +44,9 @@ void srand(uint16_t seed);
 int16_t rand();
 
 // Files and folders under DOS names (drive C: is a folder of the user's own,
-// drive Z: the native root; backslashes separate; case is ignored).
+// drive Z: the native root; backslashes separate; case is ignored). A
+// read-only file (no write permission for anyone) is never written: opening
+// it to write, or renaming onto it, fails with EACCES.
 char* getcwd(char* buffer, int16_t length);
 std::FILE* fopen(const char* filename, const char* mode);
 int16_t rename(const char* oldname, const char* newname);  // 0, or -1 with errno set
@@ -58,8 +60,9 @@ std::FILE* fopen_beside(const char* filename, std::string& temporary);
 // what the stream still holds is written first where it can be, so a stream
 // to be cut back is best left unbuffered. 0, or -1 with errno set.
 int16_t truncate(std::FILE* stream, int32_t length);
-// A file, a read-only one (no write permission for anyone) is never written:
-// opening it to write, or renaming onto it, fails with EACCES.
+// The native file a DOS name stands for, to tell the user where it is; the
+// name as it is when it stands for none.
+std::string native_name(const char* filename);
 
 // Ends the program: snapshot, window and terminal are dealt with first.
 [[noreturn]] void exit(int16_t status);
