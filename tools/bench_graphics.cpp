@@ -12,6 +12,7 @@
 
 #include "framebuffer.h"
 #include "painter.h"
+#include "sha256.h"
 #include "sdl_window.h"
 
 namespace {
@@ -171,6 +172,20 @@ void BM_Circles(benchmark::State& state)
     state.counters["circles"] = kScreenHeight / 2 - 1;
 }
 BENCHMARK(BM_Circles)->Arg(1)->Arg(3)->ArgName("thickness");
+
+// The screen hash that every check line of a replay takes: the build's
+// quickest and our own portable one, which the browser runs.
+template <std::string (*hex)(std::span<const uint8_t>)>
+void BM_ScreenHash(benchmark::State& state)
+{
+    Canvas canvas;
+    draw_fan(canvas.painter);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hex(canvas.frame->pixels()));
+    state.SetBytesProcessed(state.iterations() * dosdeck::kScreenPixels);
+}
+BENCHMARK(BM_ScreenHash<dosdeck::sha256_hex>)->Name("BM_ScreenHash");
+BENCHMARK(BM_ScreenHash<dosdeck::portable_sha256_hex>)->Name("BM_ScreenHashPortable");
 
 // Presenting one changed frame in a real window, the one that main opened
 // for the whole run: SDL's video, set up again for every run of a benchmark,

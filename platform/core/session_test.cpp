@@ -530,5 +530,29 @@ TEST(Session, AReplayThatDiffersStopsThereAndLeavesItsSnapshot)
     std::filesystem::remove_all(dir);
 }
 
+// Reporting, every check line says what it finds, wrong ones included, and
+// the session runs on to its end: one run fills in a script's checks.
+TEST(Session, ReportedChecksNameWhatTheyFindAndNeverStop)
+{
+    auto dir = testing::make_temp_dir("dosdeck-report");
+    const std::string red = hash_of({ kRed }), both = hash_of({ kRed, kBlue });
+    Options options;
+    options.video = VideoMode::Headless;
+    options.script = Script::parse("wait 100\ncheck " + both + "\nwait 500\ncheck " + red + "\nwait 200", "in.txt");
+    options.report_checks = true;
+    options.drive_c = dir;
+    Nanos last_poll {};
+    int status = 0;
+    {
+        testing::StreamFromFile errors(2, dir / "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC);
+        Session session(std::move(options), make_host(VideoMode::Headless));
+        status = session.run([&] { draws_red_then_blue(last_poll); });
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(contents(dir / "stderr.txt"), "in.txt:2: screen " + red + "\nin.txt:4: screen " + both + "\n");
+    EXPECT_EQ(last_poll, 700ms);  // the poll before the script ran out at 800 ms
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace dosdeck
