@@ -1,6 +1,8 @@
 #include "frame_changes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace dosdeck {
@@ -14,14 +16,27 @@ struct RowChange {
     int last;
 };
 
+uint64_t load_word(const uint8_t* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Compares eight pixels at a step, then finds the pixel within the word that
+// differs; the row is known to differ somewhere.
 RowChange row_change(const uint8_t* before, const uint8_t* after)
 {
+    static_assert(std::endian::native == std::endian::little && kScreenWidth % 8 == 0);
     int first = 0;
-    while (before[first] == after[first])
-        ++first;
-    int last = kScreenWidth - 1;
-    while (before[last] == after[last])
-        --last;
+    uint64_t diff = 0;
+    while ((diff = load_word(before + first) ^ load_word(after + first)) == 0)
+        first += 8;
+    first += std::countr_zero(diff) / 8;
+    int last = kScreenWidth - 8;
+    while ((diff = load_word(before + last) ^ load_word(after + last)) == 0)
+        last -= 8;
+    last += 7 - std::countl_zero(diff) / 8;
     return { first, last };
 }
 

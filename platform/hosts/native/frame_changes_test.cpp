@@ -63,5 +63,23 @@ TEST_F(FrameChangesTest, WholeScreen)
     EXPECT_EQ(changed_areas(before, after), (std::vector<ScreenRect> { { 0, 0, 640, 480 } }));
 }
 
+// The rows are compared eight pixels at a time: changes on either side of a
+// word's edge, alone and as the two ends of one row's change.
+TEST_F(FrameChangesTest, FindsTheEndsOfARowsChangeAtEveryPlaceInAWord)
+{
+    const int columns[] = { 0, 1, 6, 7, 8, 9, 63, 64, 320, 631, 632, 638, 639 };
+    for (int first : columns) {
+        for (int last : columns) {
+            if (last < first)
+                continue;
+            Framebuffer changed;
+            changed.set(first, 200, 3);
+            changed.set(last, 200, 3);
+            EXPECT_EQ(changed_areas(before, changed), (std::vector<ScreenRect> { { first, 200, last - first + 1, 1 } }))
+                << "columns " << first << " and " << last;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dosdeck
