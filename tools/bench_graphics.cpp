@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -201,6 +202,19 @@ void BM_PresentChangedFrame(benchmark::State& state, SdlWindow& window)
     }
 }
 
+// The other end: every pixel changes, as when a program clears the screen.
+void BM_PresentWholeFrame(benchmark::State& state, SdlWindow& window)
+{
+    Canvas canvas;
+    uint8_t colour = 0;
+    for (auto _ : state) {
+        colour = (colour + 1) & 0x0F;
+        for (int y = 0; y < kScreenHeight; ++y)
+            std::memset(canvas.frame->row(y), colour, kScreenWidth);
+        window.present(*canvas.frame);
+    }
+}
+
 }  // namespace
 
 // The window's benchmark runs only under a display (tools/bench gives it one).
@@ -214,6 +228,10 @@ int main(int argc, char** argv)
         window = std::make_unique<SdlWindow>("bench", true, -1);
         benchmark::RegisterBenchmark("BM_PresentChangedFrame",
             [&window](benchmark::State& state) { BM_PresentChangedFrame(state, *window); })
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_PresentWholeFrame",
+            [&window](benchmark::State& state) { BM_PresentWholeFrame(state, *window); })
             ->MeasureProcessCPUTime()
             ->UseRealTime();
     } catch (const NoDisplayError& error) {
