@@ -59,6 +59,21 @@ Gamepads::Gamepads(std::string_view, PadMap map) : m_map(map)
     // with nothing to do is not woken to look at them.
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     m_ready = any && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    // SDL tells of the pads plugged in before only once, to whoever started
+    // its pads first.
+    for (int i = 0; m_ready && i < SDL_NumJoysticks(); ++i) {
+        if (SDL_IsGameController(i))
+            open(i);
+    }
+}
+
+void Gamepads::open(int device_index)
+{
+    SDL_GameController* pad = SDL_GameControllerOpen(device_index);
+    if (!pad)
+        return;
+    if (!m_pads.emplace(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)), pad).second)
+        SDL_GameControllerClose(pad);  // open already
 }
 
 Gamepads::~Gamepads()
@@ -73,8 +88,7 @@ bool Gamepads::handle(const SDL_Event& event, std::vector<InputEvent>& events)
 {
     switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED:
-        if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which))
-            m_pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+        open(event.cdevice.which);
         return true;
     case SDL_CONTROLLERDEVICEREMOVED:
         if (auto found = m_pads.find(event.cdevice.which); found != m_pads.end()) {
@@ -166,7 +180,9 @@ void Gamepads::update(RealClock::time_point now, std::optional<ScreenPoint>& poi
         if (!held.next_repeat || *held.next_repeat > now)
             continue;
         events.push_back({ .kind = InputEvent::Kind::Key, .bios_code = m_map[i].bios_code });
-        held.next_repeat = std::max(*held.next_repeat + kRepeatInterval, now);
+        held.next_repeat = *held.next_repeat + kRepeatInterval;
+        if (*held.next_repeat <= now)
+            held.next_repeat = now + kRepeatInterval;
     }
     const auto step = std::min<RealClock::duration>(now - m_last_update, kLongestPointerStep);
     m_last_update = now;

@@ -48,6 +48,7 @@ private:
         bool down() const { return by_button || by_stick; }
     };
 
+    void open(int device_index);
     void set(PadControl control, bool by_stick, bool down, std::vector<InputEvent>& events);
     void lean(int axis, int16_t value, std::vector<InputEvent>& events);
     bool pointer_leans() const;
