@@ -21,6 +21,9 @@ constexpr float kPointerDeadZone = 0.2f;
 // Across the screen's width in about a second and a half, the stick leant all the way.
 constexpr float kPointerPixelsPerSecond = 420.0f;
 constexpr auto kPointerStep = 16ms;
+// SDL reads the pads only when asked; while one is plugged in, a window's
+// wait ends this often to read it, 40 times a second.
+constexpr auto kPadReadInterval = 25ms;
 // A longer gap (a wait the stick did not end) does not fling the pointer.
 constexpr auto kLongestPointerStep = 50ms;
 
@@ -215,10 +218,8 @@ std::optional<RealClock::time_point> Gamepads::next_due() const
     }
     if (pointer_leans())
         sooner(m_last_update + kPointerStep);
-    // Pads are read at each poll; while one is plugged in, a wait ends in
-    // time to read it again.
     if (!m_pads.empty())
-        sooner(RealClock::now() + kPointerStep);
+        sooner(RealClock::now() + kPadReadInterval);
     return due;
 }
 

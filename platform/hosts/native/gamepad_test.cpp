@@ -2,9 +2,13 @@
 // SDL's own with the standard layout.
 #include "gamepad.h"
 
+#include "sdl_window.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "keys.h"
@@ -154,7 +158,7 @@ TEST_F(PadTest, AHeldControlRepeatsAsAHeldKeyDoes)
     EXPECT_EQ(described(poll(pads, m_pointer, pressed)), Lines { "key Right" });
     // A pad plugged in is read again soon, whatever is held.
     ASSERT_TRUE(pads.next_due().has_value());
-    EXPECT_LE(*pads.next_due(), RealClock::now() + 17ms);
+    EXPECT_LE(*pads.next_due(), RealClock::now() + 26ms);
     // After 660 ms, then every 40 ms.
     EXPECT_EQ(described(poll(pads, m_pointer, pressed + 650ms)), Lines {});
     EXPECT_EQ(described(poll(pads, m_pointer, pressed + 670ms)), Lines { "key Right" });
@@ -196,6 +200,27 @@ TEST_F(PadTest, TheStickMovesNoPointerInAProgramWithoutAMouse)
     EXPECT_EQ(described(poll(pads, m_pointer, start + 40ms)), Lines {});
     m_pad.button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     EXPECT_EQ(described(poll(pads, m_pointer)), Lines {});
+}
+
+// The window reads its pads at each poll, those plugged in before it opened
+// among them, and gives their keys with the keyboard's.
+TEST_F(PadTest, AWindowsPollGivesItsPadsKeys)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display to open a window on";
+    std::unique_ptr<SdlWindow> window;
+    try {
+        window = std::make_unique<SdlWindow>("serpent", true, -1);
+    } catch (const NoDisplayError& error) {
+        GTEST_SKIP() << error.what();
+    }
+    std::vector<InputEvent> events;
+    window->poll(events);
+    events.clear();
+    m_pad.button(SDL_CONTROLLER_BUTTON_START, true);
+    window->wait(RealClock::now() + 1s);
+    window->poll(events);
+    EXPECT_EQ(described(events), Lines { "key p" });
 }
 
 }  // namespace
