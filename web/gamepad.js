@@ -7,6 +7,7 @@
 // mouse. A held control repeats as a held key does. Browsers tell of no
 // presses, only of a pad plugged in, so the pads are read once a frame while
 // one is there, and not at all otherwise.
+import { SCREEN_HEIGHT, SCREEN_WIDTH } from './shared.js';
 
 // The standard mapping's buttons for each control; the left stick is the d-pad too.
 const BUTTONS = {
@@ -23,7 +24,6 @@ const POINTER_PIXELS_PER_SECOND = 420;
 const LONGEST_POINTER_STEP_MS = 50;
 const REPEAT_DELAY_MS = 660;
 const REPEAT_INTERVAL_MS = 40;
-const SCREEN = { width: 640, height: 480 };
 
 export function parsePadTable(text) {
   const lines = text.split('\n').filter((line) => line.trim() !== '');
@@ -72,7 +72,7 @@ export function attachGamepads(table, program, { pressKey, pointTo, click }) {
   const map = padMap(table, program);
   if (map.size === 0) return;
   const held = new Map();  // control -> when it next repeats, for a key
-  const pointer = { x: SCREEN.width / 2, y: SCREEN.height / 2, restX: 0, restY: 0 };
+  const pointer = { x: SCREEN_WIDTH / 2, y: SCREEN_HEIGHT / 2, restX: 0, restY: 0 };
   let last = null;
   let reading = false;
 
@@ -97,8 +97,8 @@ export function attachGamepads(table, program, { pressKey, pointTo, click }) {
     const dy = lean[1] * POINTER_PIXELS_PER_SECOND * seconds + pointer.restY;
     pointer.restX = dx - Math.trunc(dx);
     pointer.restY = dy - Math.trunc(dy);
-    const x = Math.max(0, Math.min(SCREEN.width - 1, pointer.x + Math.trunc(dx)));
-    const y = Math.max(0, Math.min(SCREEN.height - 1, pointer.y + Math.trunc(dy)));
+    const x = Math.max(0, Math.min(SCREEN_WIDTH - 1, pointer.x + Math.trunc(dx)));
+    const y = Math.max(0, Math.min(SCREEN_HEIGHT - 1, pointer.y + Math.trunc(dy)));
     if (x === pointer.x && y === pointer.y) return;
     pointer.x = x;
     pointer.y = y;

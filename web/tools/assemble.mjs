@@ -16,7 +16,7 @@ import { parsePadTable } from '../gamepad.js';
 import { parsePrograms } from '../table.js';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const PAGE = ['style.css', 'manifest.webmanifest', 'page.js', 'table.js', 'catalogue.js', 'player.js', 'screen.js',
+const PAGE = ['style.css', 'manifest.webmanifest', 'page.js', 'table.js', 'shared.js', 'catalogue.js', 'player.js', 'screen.js',
   'fit.js', 'line_input.js', 'drive_c.js', 'touch_keys.js', 'gamepad.js', 'terminal.js', 'saved_sessions.js'];
 const COMPRESSED = new Set(['.html', '.js', '.mjs', '.css', '.wasm', '.svg', '.bmp', '.webmanifest', '.txt']);
 const brotli = promisify(zlib.brotliCompress);
@@ -34,14 +34,15 @@ function listFiles(dir, prefix = '') {
   }).sort();
 }
 
-function pageWithTables(tables) {
+function pageWithTables(programs, tables) {
   let page = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
   for (const [place, [file, table]] of Object.entries(tables)) {
     if (table.includes('</')) throw new Error(file + ' may not hold "</"');
     if (!page.includes(place)) throw new Error('index.html has no place for ' + file);
     page = page.replace(place, table.trim());
   }
-  return page;
+  if (!page.includes('@NAMES@')) throw new Error('index.html has no place for the names of the programs');
+  return page.replace('@NAMES@', JSON.stringify(programs.map((p) => p.name)));
 }
 
 // The terminal library without its pointer to a source map the site does not carry.
@@ -79,7 +80,7 @@ async function assemble(site, root, wasmBin, modules, shots) {
   const padTable = fs.readFileSync(path.join(root, 'gamepad.tsv'), 'utf8');
   parsePadTable(padTable);
   fs.writeFileSync(path.join(site, 'index.html'),
-    pageWithTables({ '@PROGRAMS@': ['programs.tsv', table], '@GAMEPAD@': ['gamepad.tsv', padTable] }));
+    pageWithTables(programs, { '@PROGRAMS@': ['programs.tsv', table], '@GAMEPAD@': ['gamepad.tsv', padTable] }));
   for (const file of PAGE) copy(path.join(web, file), path.join(site, file));
   for (const program of programs) {
     for (const ending of ['.js', '.wasm']) copy(path.join(wasmBin, program.name + ending), path.join(site, 'programs', program.name + ending));
