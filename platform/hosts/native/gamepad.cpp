@@ -55,7 +55,7 @@ float without_dead_zone(int16_t value)
 
 }  // namespace
 
-Gamepads::Gamepads(std::string_view, PadMap map) : m_map(map)
+Gamepads::Gamepads(PadMap map) : m_map(map)
 {
     const bool any = std::any_of(m_map.begin(), m_map.end(), [](const PadAction& a) { return a.kind != PadAction::Kind::None; });
     // SDL reads the pads only when asked, at each poll, so that a window

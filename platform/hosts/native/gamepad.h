@@ -24,8 +24,8 @@ namespace dosdeck {
 class Gamepads {
 public:
     // No pads, and no error, where SDL cannot read any.
-    Gamepads(std::string_view program, PadMap map);
-    explicit Gamepads(std::string_view program) : Gamepads(program, pad_map(program)) {}
+    explicit Gamepads(PadMap map);
+    explicit Gamepads(std::string_view program) : Gamepads(pad_map(program)) {}
     ~Gamepads();
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
