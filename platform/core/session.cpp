@@ -85,6 +85,11 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
             throw std::runtime_error("DOSDECK_SNAPSHOT_HASH must be 1 or 0, not '" + *hash + "'");
         options.snapshot_hash = *hash == "1";
     }
+    if (auto checks = environment("DOSDECK_CHECKS")) {
+        if (*checks != "report" && *checks != "stop")
+            throw std::runtime_error("DOSDECK_CHECKS must be stop or report, not '" + *checks + "'");
+        options.report_checks = *checks == "report";
+    }
     if (auto record = environment("DOSDECK_RECORD")) {
         if (options.video == VideoMode::Headless || (options.script && !options.script->goes_live()))
             throw std::runtime_error("DOSDECK_RECORD records what is played in a window; it cannot go with "
@@ -321,6 +326,10 @@ void Session::give(const ScriptEvent& event)
 void Session::check_screen(const ScriptEvent& event)
 {
     const std::string now = sha256_hex(m_screen.pixels());
+    if (m_options.report_checks) {
+        std::fprintf(stderr, "%s: screen %s\n", event.where.c_str(), now.c_str());
+        return;
+    }
     if (now == event.screen_hash)
         return;
     if (m_graphics_entered)
