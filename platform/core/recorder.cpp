@@ -56,7 +56,8 @@ Recorder::Recorder(const std::string& program, Nanos start_of_day, const std::op
     if (!m_file)
         return;
     m_screen_when_taken.assign(screen.pixels().begin(), screen.pixels().end());
-    m_checked_hash = sha256_hex(screen.pixels());
+    m_changes_when_taken = screen.changes();
+    m_checked_hash = screen_hash();
     m_out.open(*m_file, std::ios::binary | std::ios::trunc);
     if (!m_out)
         m_write_error = errno;
@@ -135,7 +136,7 @@ std::optional<std::string> Recorder::finish(Nanos end)
     check_seconds_passed(end);
     write_wait_to(end);
     if (m_checked_at != end)
-        write_check(end, sha256_hex(end == m_taken_at ? std::span<const uint8_t>(m_screen_when_taken) : m_screen.pixels()));
+        write_check(end, end == m_taken_at ? sha256_hex(m_screen_when_taken) : screen_hash());
     flush();
     if (!m_out)
         return write_failure();
@@ -161,7 +162,10 @@ void Recorder::time_reached(Nanos now)
 {
     if (m_file) {
         check_seconds_passed(now);
-        std::copy(m_screen.pixels().begin(), m_screen.pixels().end(), m_screen_when_taken.begin());
+        if (m_screen.changes() != m_changes_when_taken) {
+            std::copy(m_screen.pixels().begin(), m_screen.pixels().end(), m_screen_when_taken.begin());
+            m_changes_when_taken = m_screen.changes();
+        }
     }
     m_taken_at = now;
 }
@@ -174,9 +178,8 @@ void Recorder::check_seconds_passed(Nanos now)
     const Nanos second = (since / 1s + 1) * Nanos(1s);
     if (second > now)
         return;
-    std::string hash = sha256_hex(m_screen.pixels());
-    if (hash != m_checked_hash)
-        write_check(second, std::move(hash));
+    if (screen_hash() != m_checked_hash)
+        write_check(second, screen_hash());
 }
 
 void Recorder::write_check(Nanos at, std::string hash)
@@ -192,6 +195,15 @@ void Recorder::write_wait_to(Nanos at)
     if (at > m_written_to)
         m_out << wait_line(at - m_written_to) << "\n";
     m_written_to = std::max(m_written_to, at);
+}
+
+const std::string& Recorder::screen_hash()
+{
+    if (m_changes_hashed != m_screen.changes()) {
+        m_hash = sha256_hex(m_screen.pixels());
+        m_changes_hashed = m_screen.changes();
+    }
+    return m_hash;
 }
 
 }  // namespace dosdeck

@@ -319,6 +319,7 @@ void Session::present_if_due()
     if (now < m_next_present || !m_host->present(m_screen))
         return;
     m_screen.mark_presented();
+    m_pacer.note_frame();
     m_next_present = now + m_host->refresh_interval();
 }
 
@@ -443,9 +444,11 @@ void Session::sleep_real(RealClock::time_point deadline)
 // True once the deadline has come; the last fraction is slept here.
 bool Session::deadline_reached(RealClock::time_point deadline)
 {
-    if (deadline - m_host->now() >= kWaitGranularity)
+    const auto remaining = deadline - m_host->now();
+    if (remaining >= kWaitGranularity)
         return false;
-    m_host->sleep_until(deadline);
+    if (remaining > RealClock::duration::zero())
+        m_host->sleep_until(deadline);
     return true;
 }
 
@@ -481,7 +484,7 @@ void Session::wait_live(Nanos to)
         advance(to);
         return;
     } else {
-        auto deadline = m_pacer.deadline(to);
+        auto deadline = m_pacer.idle_deadline(to, m_screen.dirty());
         while (!deadline_reached(deadline) && !wait_for_live_input(deadline)) { }
         m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
     }
