@@ -27,7 +27,7 @@ public:
         if (!contains(x, y))
             return;
         m_pixels[index(x, y)] = static_cast<uint8_t>(color & 0x0F);
-        m_unseen = kEveryView;
+        mark_dirty();
     }
 
     // Direct row access for span operations; the caller marks the frame dirty.
@@ -39,27 +39,26 @@ public:
     void clear()
     {
         m_pixels.fill(0);
-        m_unseen = kEveryView;
+        mark_dirty();
     }
 
-    // Who looks at the screen only when it has changed since they last did:
-    // the window, the recording's copy of it and the recording's checks.
-    enum class View : uint8_t { Present = 1, RecordCopy = 2, RecordCheck = 4 };
-
-    void mark_dirty() { m_unseen = kEveryView; }
-    bool changed_for(View view) const { return (m_unseen & static_cast<uint8_t>(view)) != 0; }
-    void mark_seen(View view) { m_unseen &= static_cast<uint8_t>(~static_cast<uint8_t>(view)); }
-    bool dirty() const { return changed_for(View::Present); }
-    void mark_presented() { mark_seen(View::Present); }
+    void mark_dirty()
+    {
+        m_dirty = true;
+        ++m_changes;
+    }
+    bool dirty() const { return m_dirty; }
+    void mark_presented() { m_dirty = false; }
+    // Counts the changes, so that a copy or a hash of the frame can tell
+    // whether it still holds.
+    uint64_t changes() const { return m_changes; }
 
 private:
     static constexpr int index(int x, int y) { return y * kScreenWidth + x; }
 
-    static constexpr uint8_t kEveryView = 7;
-
     std::array<uint8_t, kScreenPixels> m_pixels {};
-    // One bit a view; a single store on every write, as a plain flag would be.
-    uint8_t m_unseen { kEveryView };
+    bool m_dirty { true };
+    uint64_t m_changes { 0 };
 };
 
 }  // namespace dosdeck

@@ -25,7 +25,7 @@ public:
     ScriptInput(Script script, ProgramClock& clock) : m_goes_live(script.goes_live()), m_player(std::move(script))
     {
         for (const ScriptEvent& event : m_player.take_leading_times())
-            clock.set_time_of_day(event.time_of_day);
+            clock.set_time_of_day(event.time_of_day());
     }
 
     std::vector<ScriptEvent> due(Nanos now) override
@@ -64,6 +64,7 @@ public:
     }
     // A script that goes on live is never used up: live play follows it.
     bool played_out(Nanos now) const override { return !m_goes_live && m_player.played_out(now); }
+    const ScriptEvent* unshown() const override { return m_player.next_unshown(); }
 
 private:
     bool m_goes_live;

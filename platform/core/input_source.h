@@ -41,6 +41,8 @@ public:
     virtual InputStep key_wait(Nanos now) const = 0;
     // Whether a script has given everything it holds by now.
     virtual bool played_out(Nanos now) const = 0;
+    // A script's first check or snap that was never reached.
+    virtual const ScriptEvent* unshown() const { return nullptr; }
 };
 
 // Before the program starts, so that a script's leading time lines hold

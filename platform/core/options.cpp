@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "dos_names.h"
+#include "dosdeck/shown.h"
+#include "whole_file.h"
 
 namespace dosdeck {
 
@@ -39,8 +41,10 @@ std::filesystem::path writable_snapshot(const std::string& value)
         problem = std::strerror(errno);
     else if (std::filesystem::exists(file, ignored) && access(file.c_str(), W_OK) != 0)
         problem = std::strerror(errno);
+    else if (is_read_only(file))
+        problem = std::strerror(EACCES);
     if (problem)
-        throw std::runtime_error("DOSDECK_SNAPSHOT cannot be written to '" + value + "': " + problem);
+        throw std::runtime_error("DOSDECK_SNAPSHOT cannot be written to '" + shown(value) + "': " + problem);
     return file;
 }
 
@@ -70,6 +74,11 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
         if (*hash != "0" && *hash != "1")
             throw std::runtime_error("DOSDECK_SNAPSHOT_HASH must be 1 or 0, not '" + *hash + "'");
         options.snapshot_hash = *hash == "1";
+    }
+    if (auto checks = environment("DOSDECK_CHECKS")) {
+        if (*checks != "report" && *checks != "stop")
+            throw std::runtime_error("DOSDECK_CHECKS must be stop or report, not '" + *checks + "'");
+        options.report_checks = *checks == "report";
     }
     if (auto record = environment("DOSDECK_RECORD")) {
         if (options.video == VideoMode::Headless || (options.script && !options.script->goes_live()))

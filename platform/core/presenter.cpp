@@ -12,6 +12,7 @@ void Presenter::present_if_due()
     if (now < m_next_present || !m_host.present(m_screen))
         return;
     m_screen.mark_presented();
+    m_pacer.note_frame();
     m_next_present = now + m_host.refresh_interval();
 }
 

@@ -7,12 +7,13 @@
 
 #include "framebuffer.h"
 #include "host.h"
+#include "pacer.h"
 
 namespace dosdeck {
 
 class Presenter {
 public:
-    Presenter(Host& host, Framebuffer& screen) : m_host(host), m_screen(screen) {}
+    Presenter(Host& host, Framebuffer& screen, Pacer& pacer) : m_host(host), m_screen(screen), m_pacer(pacer) {}
 
     // A screen just opened shows the frame at once.
     void screen_opened() { m_next_present = m_host.now(); }
@@ -30,6 +31,7 @@ private:
 
     Host& m_host;
     Framebuffer& m_screen;
+    Pacer& m_pacer;  // told of every frame shown
     RealClock::time_point m_next_present {};
 };
 

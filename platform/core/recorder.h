@@ -35,7 +35,7 @@ public:
     // With a file, writes the header and the time of day at start there;
     // throws std::runtime_error when the file cannot be written.
     Recorder(const std::string& program, Nanos start_of_day, const std::optional<std::filesystem::path>& file,
-        Framebuffer& screen);
+        const Framebuffer& screen);
 
     // Input is taken at now, a program time later than the last: the seconds
     // passed since are checked.
@@ -56,21 +56,29 @@ public:
 
 private:
     void write(const ScriptEvent& event);
+    void flush();
+    std::string write_failure() const;
     void check_seconds_passed(Nanos now);
     void write_check(Nanos at, std::string hash);
     void write_wait_to(Nanos at);
+    const std::string& screen_hash();
 
     std::string m_program;
     Nanos m_start_of_day;
     std::optional<std::filesystem::path> m_file;
     std::ofstream m_out;
+    int m_write_error { 0 };  // what stopped m_out first
     std::vector<ScriptEvent> m_given;  // the whole session, in program time
     Nanos m_taken_at { -1 };
     Nanos m_written_to { 0 };
-    Framebuffer& m_screen;  // read, and marked as seen by the copy and the checks
+    const Framebuffer& m_screen;
     // The screen as it was when input was last taken: what a replay's time
     // reaches at the end, before the program draws anything more.
     std::vector<uint8_t> m_screen_when_taken;
+    uint64_t m_changes_when_taken { 0 };
+    // The screen's hash as it last was: a still screen is hashed once.
+    std::string m_hash;
+    std::optional<uint64_t> m_changes_hashed;
     std::string m_checked_hash;
     std::optional<Nanos> m_checked_at;
 };

@@ -122,35 +122,21 @@ TEST_F(RecorderTest, ChecksTheSecondsInWhichTheScreenChangedAndTheEnd)
             + blue + "\n");
 }
 
-// The window, the recording's copy and its checks each see a change once,
-// whoever of them looked first: the recording copies the screen only when it
-// changed, not at every poll.
-TEST(FramebufferViews, EachViewSeesEveryChangeOnce)
-{
-    using View = Framebuffer::View;
-    auto screen = std::make_unique<Framebuffer>();
-    for (View view : { View::Present, View::RecordCopy, View::RecordCheck })
-        EXPECT_TRUE(screen->changed_for(view));
-    screen->mark_seen(View::RecordCopy);
-    screen->mark_presented();
-    EXPECT_FALSE(screen->changed_for(View::RecordCopy));
-    EXPECT_FALSE(screen->dirty());
-    EXPECT_TRUE(screen->changed_for(View::RecordCheck));
-    screen->mark_seen(View::RecordCheck);
-    screen->set(700, 3, gfx::RED);  // off the screen: nothing changes
-    EXPECT_FALSE(screen->changed_for(View::RecordCheck));
-    screen->set(7, 3, gfx::RED);
-    for (View view : { View::Present, View::RecordCopy, View::RecordCheck })
-        EXPECT_TRUE(screen->changed_for(view));
-    screen->mark_seen(View::RecordCopy);
-    screen->clear();
-    EXPECT_TRUE(screen->changed_for(View::RecordCopy));
-}
-
-TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnce)
+TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnceWithTheReason)
 {
     const auto screen = std::make_unique<Framebuffer>();
-    EXPECT_THROW(Recorder("serpent", 12h, m_dir / "no" / "such" / "folder.txt", *screen), std::runtime_error);
+    const std::pair<fs::path, std::string> cases[] = {
+        { m_dir / "no" / "such" / "folder.txt", "No such file or directory" },
+        { "/dev/full", "cannot write the recording to /dev/full: No space left on device" },
+    };
+    for (const auto& [file, reason] : cases) {
+        try {
+            Recorder("serpent", 12h, file, *screen);
+            ADD_FAILURE() << file << " was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
+        }
+    }
 }
 
 // Input as a person gives it, each batch some real time after the one

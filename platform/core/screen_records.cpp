@@ -41,19 +41,21 @@ void ScreenRecords::print_hash_if_asked() const
     std::fprintf(stderr, "screen sha256 %s\n", hash.c_str());
 }
 
-bool ScreenRecords::snap(const std::filesystem::path& file) const
+bool ScreenRecords::snap(const ScriptEvent& snap) const
 {
-    if (auto error = write_snapshot(m_screen, file)) {
-        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+    if (auto error = write_snapshot(m_screen, snap.file())) {
+        std::fprintf(stderr, "%s: %s\n", snap.where().c_str(), error->c_str());
         return false;
     }
     return true;
 }
 
+std::string ScreenRecords::hash() const { return sha256_hex(m_screen.pixels()); }
+
 std::optional<std::string> ScreenRecords::differing_hash(const ScriptEvent& check) const
 {
-    std::string now = sha256_hex(m_screen.pixels());
-    if (now == check.screen_hash)
+    std::string now = hash();
+    if (now == check.screen_hash())
         return std::nullopt;
     return now;
 }

@@ -25,7 +25,9 @@ public:
 
     // A script's snap line; false, with the reason told, when the picture
     // cannot be written.
-    bool snap(const std::filesystem::path& file) const;
+    bool snap(const ScriptEvent& snap) const;
+    // The screen's hash now.
+    std::string hash() const;
     // A script's check line: the screen's hash now where it differs.
     std::optional<std::string> differing_hash(const ScriptEvent& check) const;
     // F12 in the window: a numbered picture in the current folder.

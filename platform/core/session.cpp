@@ -1,7 +1,9 @@
 #include "session.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 
@@ -30,7 +32,7 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     , m_names(m_options.drive_c, std::filesystem::current_path(), m_options.data)
     , m_pacer(*m_host)
     , m_records(m_screen, m_options.program, m_options.snapshot, m_options.snapshot_hash)
-    , m_presenter(*m_host, m_screen)
+    , m_presenter(*m_host, m_screen, m_pacer)
     , m_input(choose_input())
 {
     m_outer = std::exchange(g_current, this);
@@ -43,9 +45,9 @@ std::unique_ptr<InputSource> Session::choose_input()
 {
     const bool resumed = m_options.script && m_options.script->goes_live();
     if (m_options.script && !resumed)
-        return make_script_input(*m_options.script, m_clock);
+        return make_script_input(std::move(*m_options.script), m_clock);
     std::unique_ptr<InputSource> input
-        = resumed ? make_script_input(*m_options.script, m_clock) : make_live_input();
+        = resumed ? make_script_input(std::move(*m_options.script), m_clock) : make_live_input();
     if (resumed)
         m_pacer.run_fast();
     // The recording starts at the time of day the script starts with.
@@ -82,7 +84,10 @@ int Session::run(const std::function<void()>& program_main)
     }
     if (const int stopped = stopped_status())
         status = stopped;
-    std::fflush(stdout);
+    else if (status == 0)
+        status = script_fully_shown() ? 0 : 3;
+    if (!standard_output_written() && status == 0)
+        status = 1;
     if (m_graphics_entered && !m_records.write_end_snapshot() && status == 0)
         status = 1;
     m_records.print_hash_if_asked();
@@ -96,6 +101,37 @@ int Session::run(const std::function<void()>& program_main)
 }
 
 void Session::end(int status) { throw ProgramEnd { status }; }
+
+// A replay whose program ended before a check or snap of its script has not
+// shown what the script says it shows. Closing the window stops a replay as
+// a stop signal does, and is no early end.
+bool Session::script_fully_shown() const
+{
+    const ScriptEvent* unshown = m_quit_taken ? nullptr : m_input->unshown();
+    if (!unshown)
+        return true;
+    std::fprintf(stderr, "%s: the program ended before this line\n", unshown->where().c_str());
+    return false;
+}
+
+// Output that could not be written is a failure, if only at the end.
+bool Session::standard_output_written()
+{
+    flush_output();
+    if (!std::ferror(stdout))
+        return true;
+    const int error = m_output_error ? m_output_error : EIO;
+    std::fprintf(stderr, "%s: cannot write the standard output: %s\n", m_options.program.c_str(), std::strerror(error));
+    return false;
+}
+
+// The stream keeps only that it failed; the reason is the system's at the time.
+void Session::flush_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && m_output_error == 0)
+        m_output_error = errno;
+}
 
 void Session::enter_graphics()
 {
@@ -165,8 +201,10 @@ bool Session::handle_events()
             m_rewind_asked = true;
         else if (m_input->live())
             m_pending.push_back(event);
-        else if (event.kind == InputEvent::Kind::Quit)
+        else if (event.kind == InputEvent::Kind::Quit) {
+            m_quit_taken = true;
             end(0);
+        }
     }
     return !m_events.empty();
 }
@@ -198,7 +236,7 @@ void Session::rewind()
     m_rewind_asked = false;
     if (!m_recorder)
         return;
-    std::fflush(stdout);
+    flush_output();
     m_stdin.restore();
     try {
         m_host->start_over(m_recorder->resumed_at(std::max(Nanos::zero(), m_clock.now() - kRewindSpan)));
@@ -227,12 +265,12 @@ void Session::give(const ScriptEvent& given)
         m_mouse.give(event);
         break;
     case ScriptEvent::Kind::Time:
-        m_clock.set_time_of_day(event.time_of_day);
+        m_clock.set_time_of_day(event.time_of_day());
         break;
     case ScriptEvent::Kind::Snap:
         // A script that asks for a picture it cannot get has failed; going
         // on would only make its later pictures and checks meaningless.
-        if (!m_records.snap(event.file))
+        if (!m_records.snap(event))
             end(1);
         break;
     case ScriptEvent::Kind::Check:
@@ -249,12 +287,16 @@ void Session::give(const ScriptEvent& given)
 // snapshot to look at.
 void Session::check_screen(const ScriptEvent& event)
 {
+    if (m_options.report_checks) {
+        std::fprintf(stderr, "%s: screen %s\n", event.where().c_str(), m_records.hash().c_str());
+        return;
+    }
     const auto differs = m_records.differing_hash(event);
     if (!differs)
         return;
     if (m_graphics_entered)
         m_records.write_end_snapshot();
-    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where.c_str(), differs->c_str());
+    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where().c_str(), differs->c_str());
     end(3);
 }
 
@@ -308,7 +350,7 @@ void Session::idle_step()
 // from the screen ends the sleep at once, so that the program sees it now.
 void Session::sleep_real(RealClock::time_point deadline)
 {
-    std::fflush(stdout);
+    flush_output();
     m_events.clear();
     m_presenter.sleep_until(deadline, m_events);
     end_if_stopped();
@@ -347,7 +389,7 @@ bool Session::wait_for_live_input(RealClock::time_point deadline)
 // replay, whose next event stops time there.
 void Session::wait_live(Nanos to)
 {
-    std::fflush(stdout);
+    flush_output();
     if (to == Nanos::max()) {
         wait_for_live_input(m_host->now() + kLongestKeyWait);
         if (m_pacer.paced())
@@ -356,7 +398,7 @@ void Session::wait_live(Nanos to)
         advance(to);
         return;
     } else {
-        auto deadline = m_pacer.deadline(to);
+        auto deadline = m_pacer.idle_deadline(to, m_screen.dirty());
         while (!deadline_reached(deadline) && !wait_for_live_input(deadline)) { }
         m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
     }
@@ -433,7 +475,7 @@ std::optional<uint16_t> Session::poll_key()
 uint16_t Session::wait_key()
 {
     take_input();
-    std::fflush(stdout);
+    flush_output();
     for (;;) {
         take_key_if_typed();
         if (auto key = m_keys.pop()) {
@@ -466,7 +508,7 @@ bool Session::mouse_call(dos::REGS& regs)
 
 std::optional<std::string> Session::read_word()
 {
-    std::fflush(stdout);
+    flush_output();
     auto word = m_stdin.read_word();
     end_if_stopped();
     return word;

@@ -46,6 +46,8 @@ public:
     // Runs the program's main and cleans up however it ends; the exit status.
     int run(const std::function<void()>& program_main);
     [[noreturn]] void end(int status);
+    // Ends the program as a stop signal asks, if one came.
+    void end_if_stopped();
 
     Framebuffer& screen() { return m_screen; }
     Painter& painter() { return m_painter; }
@@ -88,7 +90,9 @@ private:
     bool used_up() const;
     void end_if_used_up();
     int stopped_status() const;
-    void end_if_stopped();
+    bool script_fully_shown() const;
+    bool standard_output_written();
+    void flush_output();
     void check_screen(const ScriptEvent& event);
 
     Session* m_outer { nullptr };  // the session that was current before this one
@@ -117,6 +121,7 @@ private:
     bool m_delay_since_poll { false };
     bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
     uint32_t m_random { 1 };
+    int m_output_error { 0 };  // what first stopped standard output
 };
 
 }  // namespace dosdeck
