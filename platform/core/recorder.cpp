@@ -157,10 +157,13 @@ void Recorder::check_seconds_passed(Nanos now)
         write_check(second, screen_hash());
 }
 
+// Written through at once, as each event is: the page keeps the recording
+// of a game as it goes, to resume it.
 void Recorder::write_check(Nanos at, std::string hash)
 {
     write_wait_to(at);
     m_out << "check " << hash << "\n";
+    flush();
     m_checked_hash = std::move(hash);
     m_checked_at = at;
 }

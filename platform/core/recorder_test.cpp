@@ -122,6 +122,19 @@ TEST_F(RecorderTest, ChecksTheSecondsInWhichTheScreenChangedAndTheEnd)
             + blue + "\n");
 }
 
+// The page keeps a game's recording as it goes, to resume it: a check is
+// on file as soon as it is written, not only with the next event.
+TEST_F(RecorderTest, ACheckIsOnFileAsSoonAsItIsWritten)
+{
+    auto screen = std::make_unique<Framebuffer>();
+    Recorder recorder("serpent", 12h, m_file, *screen);
+    recorder.time_reached(0ms);
+    screen->set(1, 1, gfx::RED);
+    recorder.time_reached(1500ms);
+    EXPECT_EQ(script_part(contents(m_file)),
+        "time 12:00:00.00\nwait 1000\ncheck " + sha256_hex(screen->pixels()) + "\n");
+}
+
 TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnceWithTheReason)
 {
     const auto screen = std::make_unique<Framebuffer>();
