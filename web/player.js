@@ -8,6 +8,7 @@ import { DriveC } from './drive_c.js';
 import { SCREEN_HEIGHT, SCREEN_WIDTH } from './fit.js';
 import { LineInput } from './line_input.js';
 import { ScreenView } from './screen.js';
+import { Rewinder } from './rewinder.js';
 import { SavedSessions } from './saved_sessions.js';
 import { loadTerminal } from './terminal.js';
 import { isTouchDevice, showTouchKeys } from './touch_keys.js';
@@ -102,6 +103,7 @@ class Player {
     this.keepingSession = options.keepsSession && options.saved === null;
     this.keptText = null;
     this.leaving = false;
+    this.rewinder = options.keepsSession ? new Rewinder(this) : null;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.runTurn();
     if (terminal) this.view.onResize.push(() => terminal.fit());
@@ -141,6 +143,7 @@ class Player {
   }
 
   present(rgba) {
+    if (this.rewinder && this.rewinder.takesFrame(rgba)) return;
     this.image.data.set(rgba);
     this.context.putImageData(this.image, 0, 0);
     if (window.dosdeckFirstFrameMs === undefined) window.dosdeckFirstFrameMs = performance.now();
@@ -151,7 +154,11 @@ class Player {
   }
 
   nextEvent() {
-    return this.events.shift();
+    return this.rewinder ? this.rewinder.nextEvent() : this.events.shift();
+  }
+
+  now() {
+    return this.rewinder ? this.rewinder.now() : performance.now();
   }
 
   readStdin(max) {
@@ -164,6 +171,7 @@ class Player {
 
   sleep(milliseconds, wakeUp) {
     if (this.halted) return;  // never woken: the program has been stopped where it waited
+    if (this.rewinder && this.rewinder.takesWait(wakeUp)) return;
     let timer = null;
     const fire = () => {
       if (this.waker !== fire) return;
@@ -196,8 +204,13 @@ class Player {
   }
 
   // The session as it was when the rewind was asked for, up to five seconds
-  // before: the program starts afresh on it, in the page loaded again.
+  // before: the program goes back there in place (rewinder.js), or starts
+  // afresh on it, in the page loaded again.
   startOver(script) {
+    if (this.rewinder) {
+      this.rewinder.startOver(script);
+      return;
+    }
     this.halted = true;
     this.waker = null;
     this.leaveFor(script);

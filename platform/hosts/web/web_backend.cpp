@@ -83,7 +83,7 @@ std::optional<InputEvent> translate(const std::array<int32_t, 4>& f, const char*
 
 }  // namespace
 
-WebBackend::WebBackend(bool paced) : m_paced(paced), m_last_turn(RealClock::now()) { dosdeck_web_attach(); }
+WebBackend::WebBackend(bool paced) : m_paced(paced), m_last_turn(page_now()) { dosdeck_web_attach(); }
 
 void WebBackend::open(std::string_view title)
 {
@@ -99,7 +99,7 @@ void WebBackend::close()
 
 void WebBackend::present(const Framebuffer& frame)
 {
-    m_last_present = RealClock::now();
+    m_last_present = page_now();
     std::span<const uint8_t, kScreenPixels> pixels = frame.pixels();
     for (size_t i = 0; i < pixels.size(); ++i)
         m_rgba[i] = kRgba[pixels[i]];
@@ -125,12 +125,12 @@ void WebBackend::poll(std::vector<InputEvent>& events)
 // fires a little early would leave the session to spin away the rest.
 void WebBackend::wait(RealClock::time_point deadline)
 {
-    const auto now = RealClock::now();
+    const auto now = page_now();
     double milliseconds = std::max(0.0, std::ceil(std::chrono::duration<double, std::milli>(deadline - now).count()));
     if (m_paced && milliseconds > 0 && now - m_last_present > kStillAfter)
         milliseconds = std::max(milliseconds, kShortestStillWaitMs);
     dosdeck_web_wait(milliseconds);
-    m_last_turn = RealClock::now();
+    m_last_turn = page_now();
 }
 
 void WebBackend::show_system_pointer(bool shown) { dosdeck_web_show_pointer(shown ? 1 : 0); }
@@ -138,11 +138,11 @@ void WebBackend::show_system_pointer(bool shown) { dosdeck_web_show_pointer(show
 // A program busy with itself still lets the page draw and take input.
 void WebBackend::let_page_run()
 {
-    const auto now = RealClock::now();
+    const auto now = page_now();
     if (now - m_last_turn < kLongestWithoutTurn)
         return;
     dosdeck_web_wait(0);
-    m_last_turn = RealClock::now();
+    m_last_turn = page_now();
 }
 
 }  // namespace dosdeck

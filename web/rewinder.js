@@ -1,0 +1,237 @@
+// Rewind in place. A game that rewinds asks the page to start it afresh on
+// its session up to five seconds before now; instead the page takes the
+// program itself back there, in the same module, with the last frame left
+// on the canvas until the rewound one replaces it.
+//
+// While the program waits, everything it is lies in its memory, its C stack
+// pointer and the call stack saved for the wait (library.js's
+// dosdeckMachine). Every two seconds of program time the page keeps a copy
+// of that at a wait, the checkpoint, sharing the 64 KiB pages that did not
+// change with the copy before. It also keeps, since the oldest checkpoint,
+// everything the program learnt from the page: each reading of the clock,
+// each answer to its question for input, and the program time of each wait.
+// To rewind, it puts the newest checkpoint at or before the target back,
+// wakes the program there, and gives it those answers again, at once and
+// without showing frames, until program time reaches the target; from that
+// call on the program is live again. So the program goes back to its own
+// past, recording and all: what it recorded up to the target stays, and
+// what it did after is as if it had never been.
+//
+// When no checkpoint is old enough (F9 held down beyond the kept ones), or
+// the program's files are no longer the ones a checkpoint knew, the page
+// falls back to starting afresh on the script, loading itself again.
+
+const PAGE_SIZE = 65536;
+const REWIND_MS = 5000;
+const CHECKPOINT_EVERY_MS = 2000;
+// A script played at full speed crosses many seconds a turn: no more
+// checkpoints than this, in real time.
+const CHECKPOINT_REAL_GAP_MS = 100;
+// Kept: every checkpoint of the last seconds, then one in each stretch of
+// older ones, enough to rewind again and again.
+const KEEP_ALL_MS = 12000;
+const KEEP_SPARSE_MS = 62000;
+const SPARSE_STRETCH_MS = 10000;
+
+function samePage(a, b) {
+  if (a.length !== b.length) return false;
+  const x = new Int32Array(a.buffer, a.byteOffset, a.length >> 2);
+  const y = new Int32Array(b.buffer, b.byteOffset, b.length >> 2);
+  for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return false;
+  return true;
+}
+
+// Answers given to the program, counted from the start of the run, with the
+// ones older than the oldest checkpoint let go.
+class AnswerLog {
+  constructor() {
+    this.entries = [];
+    this.first = 0;
+  }
+
+  get end() { return this.first + this.entries.length; }
+  push(entry) { this.entries.push(entry); }
+  at(index) { return this.entries[index - this.first]; }
+  cutAt(index) { this.entries.length = Math.max(0, index - this.first); }
+  dropBefore(index) {
+    if (index <= this.first) return;
+    this.entries.splice(0, index - this.first);
+    this.first = index;
+  }
+}
+
+export class Rewinder {
+  constructor(player) {
+    this.player = player;
+    this.logs = { now: new AnswerLog(), event: new AnswerLog(), wait: new AnswerLog() };
+    this.checkpoints = [];
+    this.lastCheckpointReal = -Infinity;
+    // live; leaving, from the rewind's call until the program next waits; replaying.
+    this.mode = 'live';
+    this.target = 0;
+    this.script = null;
+    this.replay = null;
+    this.timings = [];  // for the benchmark: each rewind's checkpoint age and cost
+  }
+
+  get machine() { return this.player.module.dosdeckMachine; }
+
+  // The program's questions, answered live and written down, or answered
+  // again from what was written down.
+
+  now() {
+    if (this.replaying()) return this.logs.now.at(this.replay.now++);
+    const now = performance.now();
+    this.logs.now.push(now);
+    return now;
+  }
+
+  nextEvent() {
+    if (this.replaying()) return this.logs.event.at(this.replay.event++) || undefined;
+    if (this.mode === 'leaving') return undefined;  // what comes now is the rewound program's
+    const event = this.player.events.shift();
+    this.logs.event.push(event || null);
+    return event;
+  }
+
+  // True when the wait is the rewinder's to answer.
+  takesWait(wakeUp) {
+    if (this.replaying()) {
+      // A program that no longer waits where it waited has gone astray.
+      if (this.machine.programMs() !== this.logs.wait.at(this.replay.wait++)) {
+        this.fallBack();
+        return true;
+      }
+      wakeUp();  // at once, so the program does not even give the thread back
+      return true;
+    }
+    if (this.mode === 'leaving') {
+      queueMicrotask(() => this.rewind());
+      return true;
+    }
+    const time = this.machine.programMs();
+    this.logs.wait.push(time);
+    const last = this.checkpoints[this.checkpoints.length - 1];
+    const real = performance.now();
+    if (!last || (time >= last.time + CHECKPOINT_EVERY_MS && real - this.lastCheckpointReal >= CHECKPOINT_REAL_GAP_MS)) {
+      this.lastCheckpointReal = real;
+      const at = this.positions();
+      // Once the program has given its thread back, and before it wakes.
+      queueMicrotask(() => this.checkpoint(wakeUp, time, at));
+    }
+    return false;
+  }
+
+  // True when the frame is not to be shown: a replayed one. The last of
+  // them is shown where the replay ends.
+  takesFrame(rgba) {
+    if (!this.replaying()) return false;
+    this.replay.frameAt = rgba.byteOffset;
+    return true;
+  }
+
+  // The program's call to start afresh five seconds back. It runs on until
+  // it next waits, unaware; there it is taken back.
+  startOver(script) {
+    this.target = Math.max(0, this.machine.programMs() - REWIND_MS);
+    this.script = script;
+    this.mode = 'leaving';
+  }
+
+  // Where the logs stand, which a checkpoint goes back to.
+  positions() {
+    return { now: this.logs.now.end, event: this.logs.event.end, wait: this.logs.wait.end };
+  }
+
+  checkpoint(wakeUp, time, at) {
+    const memory = this.machine.memory();
+    const previous = this.checkpoints[this.checkpoints.length - 1];
+    const pages = [];
+    for (let offset = 0, i = 0; offset < memory.length; offset += PAGE_SIZE, i++) {
+      const page = memory.subarray(offset, offset + PAGE_SIZE);
+      const before = previous && previous.pages[i];
+      pages.push(before && samePage(before, page) ? before : page.slice());
+    }
+    const { FS } = this.player.module;
+    const files = FS.streams.filter(Boolean).map((stream) => ({ stream, position: stream.position, size: stream.node.usedBytes }));
+    this.checkpoints.push({
+      time, at, pages, files, wakeUp, waiting: this.machine.waiting(), frame: this.player.image.data.slice(),
+    });
+    this.thin(time);
+  }
+
+  thin(now) {
+    const stretches = new Set();
+    this.checkpoints = this.checkpoints.filter((checkpoint, i) => {
+      const age = now - checkpoint.time;
+      if (age < KEEP_ALL_MS || i === this.checkpoints.length - 1) return true;
+      const stretch = Math.floor(checkpoint.time / SPARSE_STRETCH_MS);
+      if (age >= KEEP_SPARSE_MS || stretches.has(stretch)) return false;
+      stretches.add(stretch);
+      return true;
+    });
+    const oldest = this.checkpoints[0].at;
+    for (const kind of Object.keys(this.logs)) this.logs[kind].dropBefore(oldest[kind]);
+  }
+
+  // The program waits, its rewind asked for: back to the newest checkpoint
+  // at or before the target, and on from there.
+  rewind() {
+    const started = performance.now();
+    const checkpoint = this.checkpoints.filter((c) => c.time <= this.target).pop();
+    const { FS } = this.player.module;
+    const files = FS.streams.filter(Boolean);
+    if (!checkpoint || files.length !== checkpoint.files.length || checkpoint.files.some((f, i) => f.stream !== files[i])) {
+      this.fallBack();
+      return;
+    }
+    this.machine.restore(checkpoint.pages, PAGE_SIZE, checkpoint.waiting);
+    for (const file of checkpoint.files) {
+      file.stream.position = file.position;
+      if (file.size !== undefined) file.stream.node.usedBytes = file.size;
+    }
+    this.replay = { ...checkpoint.at, frameAt: null, frame: checkpoint.frame };
+    this.mode = 'replaying';
+    this.timings.push({ back: this.target - checkpoint.time, startedMs: started, restoredMs: performance.now() - started });
+    try {
+      checkpoint.wakeUp();
+    } catch (error) {
+      this.player.failed(String(error));
+    }
+    if (this.mode === 'replaying') this.goLive();
+  }
+
+  // Still replaying, unless program time has reached the target, or the
+  // answers have run out: then live from this very question on.
+  replaying() {
+    if (this.mode !== 'replaying') return false;
+    const { replay, logs } = this;
+    if (this.machine.programMs() < this.target && replay.now < logs.now.end && replay.event < logs.event.end
+      && replay.wait < logs.wait.end)
+      return true;
+    this.goLive();
+    return false;
+  }
+
+  goLive() {
+    const { replay } = this;
+    this.mode = 'live';
+    this.replay = null;
+    for (const kind of Object.keys(this.logs)) this.logs[kind].cutAt(replay[kind]);
+    this.checkpoints = this.checkpoints.filter((c) => c.at.wait <= replay.wait);
+    const memory = this.machine.memory();
+    const frame = replay.frameAt === null ? replay.frame : memory.subarray(replay.frameAt, replay.frameAt + replay.frame.length);
+    this.player.present(frame);
+    const timing = this.timings[this.timings.length - 1];
+    timing.ms = performance.now() - timing.startedMs;
+    window.dosdeckRewound = (window.dosdeckRewound || 0) + 1;
+  }
+
+  // As the program asked: afresh on the script, in the page loaded again.
+  fallBack() {
+    this.mode = 'leaving';
+    this.player.halted = true;
+    this.player.waker = null;
+    this.player.leaveFor(this.script);
+  }
+}
