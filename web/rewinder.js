@@ -5,7 +5,7 @@
 //
 // While the program waits, everything it is lies in its memory, its C stack
 // pointer and the call stack saved for the wait (library.js's
-// dosdeckMachine). Every two seconds of program time the page keeps a copy
+// dosdeckMachine). Every second of program time the page keeps a copy
 // of that at a wait, the checkpoint, sharing the 64 KiB pages that did not
 // change with the copy before. It also keeps, since the oldest checkpoint,
 // everything the program learnt from the page: each reading of the clock,
@@ -23,7 +23,7 @@
 
 const PAGE_SIZE = 65536;
 const REWIND_MS = 5000;
-const CHECKPOINT_EVERY_MS = 2000;
+const CHECKPOINT_EVERY_MS = 1000;
 // A script played at full speed crosses many seconds a turn: no more
 // checkpoints than this, in real time.
 const CHECKPOINT_REAL_GAP_MS = 100;
@@ -33,7 +33,22 @@ const KEEP_ALL_MS = 12000;
 const KEEP_SPARSE_MS = 62000;
 const SPARSE_STRETCH_MS = 10000;
 
-function samePage(a, b) {
+// A copy of its own: one made by slice() is many times slower to copy back.
+function copyOf(bytes) {
+  const copy = new Uint8Array(bytes.length);
+  copy.set(bytes);
+  return copy;
+}
+
+const ZERO_PAGE = new Uint8Array(PAGE_SIZE);
+
+function isZero(bytes) {
+  const words = new Int32Array(bytes.buffer, bytes.byteOffset, bytes.length >> 2);
+  for (let i = 0; i < words.length; i++) if (words[i] !== 0) return false;
+  return true;
+}
+
+function sameBytes(a, b) {
   if (a.length !== b.length) return false;
   const x = new Int32Array(a.buffer, a.byteOffset, a.length >> 2);
   const y = new Int32Array(b.buffer, b.byteOffset, b.length >> 2);
@@ -71,7 +86,9 @@ export class Rewinder {
     this.target = 0;
     this.script = null;
     this.replay = null;
-    this.timings = [];  // for the benchmark: each rewind's checkpoint age and cost
+    // For the benchmark: each rewind's distance from its checkpoint and cost, each checkpoint's cost.
+    this.timings = [];
+    this.checkpointMs = [];
   }
 
   get machine() { return this.player.module.dosdeckMachine; }
@@ -144,20 +161,23 @@ export class Rewinder {
   }
 
   checkpoint(wakeUp, time, at) {
+    const started = performance.now();
     const memory = this.machine.memory();
     const previous = this.checkpoints[this.checkpoints.length - 1];
     const pages = [];
     for (let offset = 0, i = 0; offset < memory.length; offset += PAGE_SIZE, i++) {
       const page = memory.subarray(offset, offset + PAGE_SIZE);
       const before = previous && previous.pages[i];
-      pages.push(before && samePage(before, page) ? before : page.slice());
+      if (before && sameBytes(before, page)) pages.push(before);
+      else pages.push(isZero(page) ? ZERO_PAGE : copyOf(page));
     }
     const { FS } = this.player.module;
     const files = FS.streams.filter(Boolean).map((stream) => ({ stream, position: stream.position, size: stream.node.usedBytes }));
-    this.checkpoints.push({
-      time, at, pages, files, wakeUp, waiting: this.machine.waiting(), frame: this.player.image.data.slice(),
-    });
+    const shown = this.player.image.data;
+    const frame = previous && sameBytes(previous.frame, shown) ? previous.frame : copyOf(shown);
+    this.checkpoints.push({ time, at, pages, files, wakeUp, waiting: this.machine.waiting(), frame });
     this.thin(time);
+    this.checkpointMs.push(performance.now() - started);
   }
 
   thin(now) {
@@ -185,7 +205,8 @@ export class Rewinder {
       this.fallBack();
       return;
     }
-    this.machine.restore(checkpoint.pages, PAGE_SIZE, checkpoint.waiting);
+    this.restoreMemory(checkpoint.pages);
+    this.machine.waitAgain(checkpoint.waiting);
     for (const file of checkpoint.files) {
       file.stream.position = file.position;
       if (file.size !== undefined) file.stream.node.usedBytes = file.size;
@@ -199,6 +220,17 @@ export class Rewinder {
       this.player.failed(String(error));
     }
     if (this.mode === 'replaying') this.goLive();
+  }
+
+  // Pages of zeros are left alone where they still are: the memory never
+  // used is costly to write the first time.
+  restoreMemory(pages) {
+    const memory = this.machine.memory();
+    for (let offset = 0, i = 0; offset < memory.length; offset += PAGE_SIZE, i++) {
+      const page = i < pages.length ? pages[i] : ZERO_PAGE;
+      if (page !== ZERO_PAGE) memory.set(page, offset);
+      else if (!isZero(memory.subarray(offset, offset + PAGE_SIZE))) memory.fill(0, offset, offset + PAGE_SIZE);
+    }
   }
 
   // Still replaying, unless program time has reached the target, or the

@@ -11,9 +11,8 @@ mergeInto(LibraryManager.library, {
     Module['dosdeckMachine'] = {
       memory: function () { return HEAPU8; },
       waiting: function () { return { stack: stackSave(), saved: Asyncify.currData }; },
-      restore: function (pages, pageSize, waiting) {
-        for (var i = 0; i < pages.length; i++) HEAPU8.set(pages[i], i * pageSize);
-        HEAPU8.fill(0, pages.length * pageSize);
+      // Once the memory is as it was.
+      waitAgain: function (waiting) {
         stackRestore(waiting.stack);
         Asyncify.currData = waiting.saved;
       },
