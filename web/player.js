@@ -204,8 +204,8 @@ class Player {
   }
 
   // The session as it was when the rewind was asked for, up to five seconds
-  // before: the program goes back there in place (rewinder.js), or starts
-  // afresh on it, in the page loaded again.
+  // before, when the page could not take the program back there in place
+  // (rewinder.js): the program starts afresh on it, in the page loaded again.
   startOver(script) {
     if (this.rewinder) {
       this.rewinder.startOver(script);
@@ -270,6 +270,7 @@ class Player {
   push(kind, numbers, code) {
     if (!this.running || this.stopping) return;
     if (this.options.keepsSession && !this.keepingSession) this.withdrawResume();
+    if (this.rewinder && this.rewinder.takesKey(kind, numbers, code)) return;
     this.events.push({ numbers: [kind, ...numbers], code: code || '' });
     this.wake();
   }

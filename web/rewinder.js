@@ -22,6 +22,11 @@
 // falls back to starting afresh on the script, loading itself again.
 
 const PAGE_SIZE = 65536;
+// The page's input events as player.js numbers them, and its modifier bits
+// for Shift, Ctrl and Alt: F9 with none of them is the rewind key.
+const EVENT_KEY = 1;
+const EVENT_NAMED_KEY = 5;
+const MODIFIERS = 7;
 const REWIND_MS = 5000;
 const CHECKPOINT_EVERY_MS = 1000;
 // A script played at full speed crosses many seconds a turn: no more
@@ -57,21 +62,42 @@ function sameBytes(a, b) {
 }
 
 // Answers given to the program, counted from the start of the run, with the
-// ones older than the oldest checkpoint let go.
-class AnswerLog {
+// ones older than the oldest checkpoint let go a chunk at a time: a game
+// asks the clock thousands of times a second.
+const CHUNK = 65536;
+
+export class AnswerLog {
   constructor() {
-    this.entries = [];
-    this.first = 0;
+    this.chunks = [[]];
+    this.first = 0;  // the index of the first chunk's first answer
   }
 
-  get end() { return this.first + this.entries.length; }
-  push(entry) { this.entries.push(entry); }
-  at(index) { return this.entries[index - this.first]; }
-  cutAt(index) { this.entries.length = Math.max(0, index - this.first); }
+  get end() { return this.first + (this.chunks.length - 1) * CHUNK + this.chunks[this.chunks.length - 1].length; }
+
+  push(entry) {
+    let last = this.chunks[this.chunks.length - 1];
+    if (last.length === CHUNK) this.chunks.push(last = []);
+    last.push(entry);
+  }
+
+  at(index) {
+    const offset = index - this.first;
+    return this.chunks[Math.floor(offset / CHUNK)][offset % CHUNK];
+  }
+
+  cutAt(index) {
+    const offset = Math.max(0, index - this.first);
+    const kept = Math.floor(offset / CHUNK);
+    if (kept >= this.chunks.length) return;  // a full last chunk, nothing after it
+    this.chunks.length = kept + 1;
+    this.chunks[kept].length = offset % CHUNK;
+  }
+
   dropBefore(index) {
-    if (index <= this.first) return;
-    this.entries.splice(0, index - this.first);
-    this.first = index;
+    while (this.chunks.length > 1 && index - this.first >= CHUNK) {
+      this.chunks.shift();
+      this.first += CHUNK;
+    }
   }
 }
 
@@ -81,10 +107,9 @@ export class Rewinder {
     this.logs = { now: new AnswerLog(), event: new AnswerLog(), wait: new AnswerLog() };
     this.checkpoints = [];
     this.lastCheckpointReal = -Infinity;
-    // live; leaving, from the rewind's call until the program next waits; replaying.
+    // live, replaying, or stopped for the page to load again.
     this.mode = 'live';
     this.target = 0;
-    this.script = null;
     this.replay = null;
     // For the benchmark: each rewind's distance from its checkpoint and cost, each checkpoint's cost.
     this.timings = [];
@@ -97,15 +122,14 @@ export class Rewinder {
   // again from what was written down.
 
   now() {
-    if (this.replaying()) return this.logs.now.at(this.replay.now++);
+    if (this.replaying('now')) return this.logs.now.at(this.replay.now++);
     const now = performance.now();
     this.logs.now.push(now);
     return now;
   }
 
   nextEvent() {
-    if (this.replaying()) return this.logs.event.at(this.replay.event++) || undefined;
-    if (this.mode === 'leaving') return undefined;  // what comes now is the rewound program's
+    if (this.replaying('event')) return this.logs.event.at(this.replay.event++) || undefined;
     const event = this.player.events.shift();
     this.logs.event.push(event || null);
     return event;
@@ -113,17 +137,13 @@ export class Rewinder {
 
   // True when the wait is the rewinder's to answer.
   takesWait(wakeUp) {
-    if (this.replaying()) {
+    if (this.replaying('wait')) {
       // A program that no longer waits where it waited has gone astray.
       if (this.machine.programMs() !== this.logs.wait.at(this.replay.wait++)) {
-        this.fallBack();
+        this.fallBack(null);
         return true;
       }
       wakeUp();  // at once, so the program does not even give the thread back
-      return true;
-    }
-    if (this.mode === 'leaving') {
-      queueMicrotask(() => this.rewind());
       return true;
     }
     const time = this.machine.programMs();
@@ -142,17 +162,30 @@ export class Rewinder {
   // True when the frame is not to be shown: a replayed one. The last of
   // them is shown where the replay ends.
   takesFrame(rgba) {
-    if (!this.replaying()) return false;
+    if (this.mode !== 'replaying') return false;
     this.replay.frameAt = rgba.byteOffset;
     return true;
   }
 
-  // The program's call to start afresh five seconds back. It runs on until
-  // it next waits, unaware; there it is taken back.
+  // True when the input is the rewind key, taken back here: the program
+  // waits (the page runs only then) and is taken back from that wait, before
+  // any later input reaches it. Without a checkpoint old enough, the key
+  // goes on to the program, which asks to start afresh (startOver).
+  takesKey(kind, numbers, code) {
+    const plain = (kind === EVENT_KEY && (numbers[0] & MODIFIERS) === 0) || kind === EVENT_NAMED_KEY;
+    if (!plain || code !== 'F9' || this.mode !== 'live' || !this.player.waker || !this.player.graphicsOpen) return false;
+    const target = Math.max(0, this.machine.programMs() - REWIND_MS);
+    const checkpoint = this.checkpoints.filter((c) => c.time <= target).pop();
+    if (!checkpoint || !this.filesAsIn(checkpoint)) return false;
+    this.player.waker = null;  // that wait is over for good
+    this.rewind(checkpoint, target);
+    return true;
+  }
+
+  // The session up to the rewind's target as a script: the program plays it
+  // afresh in the page loaded again.
   startOver(script) {
-    this.target = Math.max(0, this.machine.programMs() - REWIND_MS);
-    this.script = script;
-    this.mode = 'leaving';
+    this.fallBack(script);
   }
 
   // Where the logs stand, which a checkpoint goes back to.
@@ -194,17 +227,15 @@ export class Rewinder {
     for (const kind of Object.keys(this.logs)) this.logs[kind].dropBefore(oldest[kind]);
   }
 
-  // The program waits, its rewind asked for: back to the newest checkpoint
-  // at or before the target, and on from there.
-  rewind() {
+  filesAsIn(checkpoint) {
+    const files = this.player.module.FS.streams.filter(Boolean);
+    return files.length === checkpoint.files.length && checkpoint.files.every((file, i) => file.stream === files[i]);
+  }
+
+  // Back to the checkpoint, and on from there to the target.
+  rewind(checkpoint, target) {
     const started = performance.now();
-    const checkpoint = this.checkpoints.filter((c) => c.time <= this.target).pop();
-    const { FS } = this.player.module;
-    const files = FS.streams.filter(Boolean);
-    if (!checkpoint || files.length !== checkpoint.files.length || checkpoint.files.some((f, i) => f.stream !== files[i])) {
-      this.fallBack();
-      return;
-    }
+    this.target = target;
     this.restoreMemory(checkpoint.pages);
     this.machine.waitAgain(checkpoint.waiting);
     for (const file of checkpoint.files) {
@@ -213,7 +244,7 @@ export class Rewinder {
     }
     this.replay = { ...checkpoint.at, frameAt: null, frame: checkpoint.frame };
     this.mode = 'replaying';
-    this.timings.push({ back: this.target - checkpoint.time, startedMs: started, restoredMs: performance.now() - started });
+    this.timings.push({ target, back: target - checkpoint.time, startedMs: started, restoredMs: performance.now() - started });
     try {
       checkpoint.wakeUp();
     } catch (error) {
@@ -233,14 +264,12 @@ export class Rewinder {
     }
   }
 
-  // Still replaying, unless program time has reached the target, or the
-  // answers have run out: then live from this very question on.
-  replaying() {
+  // Still replaying the question of this kind, unless program time has
+  // reached the target, or such answers have run out: then live from this
+  // very question on.
+  replaying(kind) {
     if (this.mode !== 'replaying') return false;
-    const { replay, logs } = this;
-    if (this.machine.programMs() < this.target && replay.now < logs.now.end && replay.event < logs.event.end
-      && replay.wait < logs.wait.end)
-      return true;
+    if (this.machine.programMs() < this.target && this.replay[kind] < this.logs[kind].end) return true;
     this.goLive();
     return false;
   }
@@ -259,11 +288,13 @@ export class Rewinder {
     window.dosdeckRewound = (window.dosdeckRewound || 0) + 1;
   }
 
-  // As the program asked: afresh on the script, in the page loaded again.
-  fallBack() {
-    this.mode = 'leaving';
+  // Afresh on the script, in the page loaded again; a replay gone astray
+  // halts the program, having nothing to start afresh on.
+  fallBack(script) {
+    this.mode = 'stopped';
     this.player.halted = true;
     this.player.waker = null;
-    this.player.leaveFor(this.script);
+    if (script === null) this.player.failed('the rewind went astray');
+    else this.player.leaveFor(script);
   }
 }

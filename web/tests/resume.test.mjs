@@ -188,6 +188,28 @@ function watchCanvas(page) {
   });
 }
 
+// The session up to program time `to` (in milliseconds): its lines up to
+// there and a wait that ends there, as the core hands a rewind over.
+function sessionUpTo(script, to) {
+  const target = BigInt(Math.round(to * 1e6));
+  const lines = [];
+  let at = 0n;
+  for (const line of script.split('\n')) {
+    const wait = /^wait (\d+)(?:\.(\d+))?$/.exec(line);
+    if (!wait) {
+      if (line !== 'live' && line !== '') lines.push(line);
+      continue;
+    }
+    const span = BigInt(wait[1]) * 1000000n + BigInt((wait[2] ?? '').padEnd(6, '0'));
+    if (at + span > target) break;
+    lines.push(line);
+    at += span;
+  }
+  const rest = target - at;
+  if (rest > 0n) lines.push(`wait ${rest / 1000000n}.${String(rest % 1000000n).padStart(6, '0')}`);
+  return lines.join('\n') + '\n';
+}
+
 function nativeHash(script) {
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-rewound-')), 'session.txt');
   fs.writeFileSync(file, script.replace(/^live\n$/m, ''));
@@ -219,6 +241,8 @@ describe('Rewind', () => {
       await page.waitForTimeout(300);
       const pausedLate = await screenHash(page);
       assert.notEqual(pausedLate, pausedEarly, 'the snake has moved');
+      await page.waitForTimeout(1200);  // kept for Resume meanwhile
+      const session = await kept(page, 'serpent');
       await watchCanvas(page);
       await page.keyboard.press('F9');
       await waitForScreen(page, pausedEarly, 'back in the first pause, before the snake moved on');
@@ -228,9 +252,10 @@ describe('Rewind', () => {
       assert.equal(seen.length, 2, 'the paused screen until the rewound one, nothing between: ' + seen);
 
       const rewound = await colourHash(page);
-      const script = await page.evaluate(() => window.dosdeckPage.rewinder.script);
-      assert.match(script, /\nlive\n$/);
-      assert.equal(nativeHash(script), rewound, 'the rewind\'s script replayed natively ends on the rewound screen');
+      const target = await page.evaluate(() => window.dosdeckPage.rewinder.timings[0].target);
+      assert.ok(target > 1000 && target < 6000, 'five seconds before the F9, in the first pause: ' + target);
+      assert.equal(nativeHash(sessionUpTo(session, target)), rewound,
+        'the session up to five seconds before the F9, replayed natively, ends on the rewound screen');
       await page.waitForTimeout(1500);  // the kept session follows the rewound one
       assert.equal(nativeHash(await kept(page, 'serpent')), rewound, 'Resume would play the rewound session');
 
@@ -246,6 +271,37 @@ describe('Rewind', () => {
       assert.equal((recording.match(/^key p$/gm) || []).length, 2, recording);
       assert.match(recording, /^check [0-9a-f]{64}$/m);
       assert.equal(nativeHash(recording), await page.evaluate(() => window.dosdeckPage.hash), recording);
+    });
+  });
+
+  test('twice in a row goes back ten seconds, through a stretch of play, and the recording still replays to the same screen', async () => {
+    await withPage(async (page) => {
+      await page.goto(site.origin + '/index.html?program=serpent&record=1');
+      await waitForFirstFrame(page);
+      await page.waitForTimeout(300);
+      await page.keyboard.press('p');
+      await page.waitForTimeout(300);
+      const pausedEarly = await screenHash(page);
+      await page.waitForTimeout(5500);
+      await page.keyboard.press('p');
+      await page.keyboard.press('ArrowDown');
+      await page.waitForTimeout(2000);
+      await page.keyboard.press('p');
+      await page.waitForTimeout(4000);
+      await page.keyboard.press('F9');
+      await page.waitForFunction(() => window.dosdeckRewound === 1);
+      await page.keyboard.press('F9');
+      await waitForScreen(page, pausedEarly, 'back in the first pause, ten seconds before');
+      assert.equal(await page.evaluate(() => window.dosdeckRewound), 2, 'two rewinds, both in place');
+      const rewound = await colourHash(page);
+      await page.click('#record');
+      assert.equal(await waitForEnd(page), 'serpent — stopped');
+      const recording = await page.evaluate(async () => {
+        const link = document.querySelector('a[download="serpent-session.txt"]');
+        return (await fetch(link.href)).text();
+      });
+      assert.equal((recording.match(/^key p$/gm) || []).length, 1, recording);
+      assert.equal(nativeHash(recording), rewound, recording);
     });
   });
 });
