@@ -28,7 +28,12 @@ const EVENT_KEY = 1;
 const EVENT_NAMED_KEY = 5;
 const MODIFIERS = 7;
 const REWIND_MS = 5000;
+// A checkpoint a second of program time, less often for a program whose
+// memory has grown so large that looking through it costs more than 2 % of
+// that second.
 const CHECKPOINT_EVERY_MS = 1000;
+const CHECKPOINT_EVERY_MOST_MS = 4000;
+const CHECKPOINT_SHARE = 50;
 // A script played at full speed crosses many seconds a turn: no more
 // checkpoints than this, in real time.
 const CHECKPOINT_REAL_GAP_MS = 100;
@@ -107,6 +112,7 @@ export class Rewinder {
     this.logs = { now: new AnswerLog(), event: new AnswerLog(), wait: new AnswerLog() };
     this.checkpoints = [];
     this.lastCheckpointReal = -Infinity;
+    this.checkpointEvery = CHECKPOINT_EVERY_MS;
     // live, replaying, or stopped for the page to load again.
     this.mode = 'live';
     this.target = 0;
@@ -150,7 +156,7 @@ export class Rewinder {
     this.logs.wait.push(time);
     const last = this.checkpoints[this.checkpoints.length - 1];
     const real = performance.now();
-    if (!last || (time >= last.time + CHECKPOINT_EVERY_MS && real - this.lastCheckpointReal >= CHECKPOINT_REAL_GAP_MS)) {
+    if (!last || (time >= last.time + this.checkpointEvery && real - this.lastCheckpointReal >= CHECKPOINT_REAL_GAP_MS)) {
       this.lastCheckpointReal = real;
       const at = this.positions();
       // Once the program has given its thread back, and before it wakes.
@@ -210,7 +216,10 @@ export class Rewinder {
     const frame = previous && sameBytes(previous.frame, shown) ? previous.frame : copyOf(shown);
     this.checkpoints.push({ time, at, pages, files, wakeUp, waiting: this.machine.waiting(), frame });
     this.thin(time);
-    this.checkpointMs.push(performance.now() - started);
+    const cost = performance.now() - started;
+    this.checkpointMs.push(cost);
+    if (this.checkpointMs.length > 100) this.checkpointMs.shift();
+    this.checkpointEvery = Math.min(CHECKPOINT_EVERY_MOST_MS, Math.max(CHECKPOINT_EVERY_MS, cost * CHECKPOINT_SHARE));
   }
 
   thin(now) {
