@@ -1,7 +1,7 @@
-// Rewind in place. A game that rewinds asks the page to start it afresh on
-// its session up to five seconds before now; instead the page takes the
-// program itself back there, in the same module, with the last frame left
-// on the canvas until the rewound one replaces it.
+// Rewind in place. F9 in a game that rewinds is taken here, before it
+// reaches the program: the page takes the program itself back five seconds
+// of program time, in the same module, with the last frame left on the
+// canvas until the rewound one replaces it.
 //
 // While the program waits, everything it is lies in its memory, its C stack
 // pointer and the call stack saved for the wait (library.js's
@@ -18,15 +18,15 @@
 // what it did after is as if it had never been.
 //
 // When no checkpoint is old enough (F9 held down beyond the kept ones), or
-// the program's files are no longer the ones a checkpoint knew, the page
-// falls back to starting afresh on the script, loading itself again.
+// the program's files are no longer the ones a checkpoint knew, F9 goes on
+// to the program, which asks to start afresh on its session up to the
+// target: the page loads itself again to play that script.
+
+import { EVENT, MODIFIER } from './shared.js';
 
 const PAGE_SIZE = 65536;
-// The page's input events as player.js numbers them, and its modifier bits
-// for Shift, Ctrl and Alt: F9 with none of them is the rewind key.
-const EVENT_KEY = 1;
-const EVENT_NAMED_KEY = 5;
-const MODIFIERS = 7;
+// F9 with none of these is the rewind key.
+const MODIFIERS = MODIFIER.shift | MODIFIER.ctrl | MODIFIER.alt;
 const REWIND_MS = 5000;
 // A checkpoint a second of program time, less often for a program whose
 // memory has grown so large that looking through it costs more than 2 % of
@@ -178,7 +178,7 @@ export class Rewinder {
   // any later input reaches it. Without a checkpoint old enough, the key
   // goes on to the program, which asks to start afresh (startOver).
   takesKey(kind, numbers, code) {
-    const plain = (kind === EVENT_KEY && (numbers[0] & MODIFIERS) === 0) || kind === EVENT_NAMED_KEY;
+    const plain = (kind === EVENT.key && (numbers[0] & MODIFIERS) === 0) || kind === EVENT.namedKey;
     if (!plain || code !== 'F9' || this.mode !== 'live' || !this.player.waker || !this.player.graphicsOpen) return false;
     const target = Math.max(0, this.machine.programMs() - REWIND_MS);
     const checkpoint = this.checkpoints.filter((c) => c.time <= target).pop();

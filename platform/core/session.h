@@ -38,6 +38,8 @@ struct Options {
     std::filesystem::path drive_c;
     // F9 in a window goes back five seconds of program time.
     bool rewind { false };
+    // The pictures, found in the data folder when the current one lacks them.
+    DataFiles data;
 
     // Reads the DOSDECK_* settings; throws std::runtime_error naming a bad one.
     static Options from_environment(std::string program, Nanos delay_unit);

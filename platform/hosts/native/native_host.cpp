@@ -40,7 +40,9 @@ OpenWindowFunction load_window_library()
     const auto file = window_library();
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
-        throw NoDisplayError(std::string("the window library could not be loaded: ") + dlerror());
+        throw NoDisplayError(std::string("the window library could not be loaded (") + dlerror()
+            + "); it lies in lib/dosdeck/ beside the program's bin/ folder, so start the program where it was "
+              "built or installed (cmake --install), not a copy of it alone");
     auto open = reinterpret_cast<OpenWindowFunction>(dlsym(library, kOpenWindowSymbol));
     if (!open)
         throw NoDisplayError("the window library " + file.string() + " has no " + kOpenWindowSymbol);
