@@ -5,7 +5,7 @@
 //
 // While the program waits, everything it is lies in its memory, its C stack
 // pointer and the call stack saved for the wait (library.js's
-// dosdeckMachine). Every second of program time the page keeps a copy
+// dosdeckMachine). Every half second of program time the page keeps a copy
 // of that at a wait, the checkpoint, sharing the 64 KiB pages that did not
 // change with the copy before. It also keeps, since the oldest checkpoint,
 // everything the program learnt from the page: each reading of the clock,
@@ -28,10 +28,10 @@ const PAGE_SIZE = 65536;
 // F9 with none of these is the rewind key.
 const MODIFIERS = MODIFIER.shift | MODIFIER.ctrl | MODIFIER.alt;
 const REWIND_MS = 5000;
-// A checkpoint a second of program time, less often for a program whose
-// memory has grown so large that looking through it costs more than 2 % of
-// that second.
-const CHECKPOINT_EVERY_MS = 1000;
+// A checkpoint each half second of program time, less often for a program
+// whose memory has grown so large that looking through it costs more than
+// 2 % of the time between two.
+const CHECKPOINT_EVERY_MS = 500;
 const CHECKPOINT_EVERY_MOST_MS = 4000;
 const CHECKPOINT_SHARE = 50;
 // A script played at full speed crosses many seconds a turn: no more

@@ -48,6 +48,19 @@ function tilepairSession(minutes) {
 
 const SESSIONS = { serpent: serpentSession, tilepair: tilepairSession };
 
+// Live, the snake goes on round the square: each turn is pressed at the
+// program time the script would give it, program time following real time.
+function steerLive(stepMs) {
+  const page = window.dosdeckPage;
+  const now = page.module.dosdeckMachine.programMs();
+  const offset = now - performance.now();
+  const turns = ['Down', 'Left', 'Up', 'Right'];
+  for (let k = 1; 15 * k * stepMs < now + 60000; k++) {
+    const when = 15 * k * stepMs + stepMs / 2;
+    if (when > now) setTimeout(() => page.pressKey(turns[(k - 1) % 4]), when - offset - performance.now());
+  }
+}
+
 // In the page from its start: when F9 was pressed, and when the program
 // first waited in real time after the page loaded (live again).
 function probe() {
@@ -91,6 +104,8 @@ async function oneRewind(context, origin, program, minutes) {
     await page.goto(origin + '/index.html?program=' + program);
     await page.waitForFunction(() => window.benchLive !== undefined, null, { timeout: 3600000, polling: 200 });
     const replayMs = (await page.evaluate(() => window.benchLive)) - loaded;
+    if (process.env.BENCH_DETAIL) console.log(`${program}, ${minutes} min: live again after ${replayMs} ms`);
+    if (program === 'serpent') await page.evaluate(steerLive, STEP_MS);
     await page.waitForTimeout(LIVE_BEFORE_F9_MS);
     const before = await page.evaluate(() => window.dosdeckRewound || 0);
     await page.keyboard.press('F9');
