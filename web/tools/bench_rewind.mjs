@@ -52,6 +52,7 @@ const SESSIONS = { serpent: serpentSession, tilepair: tilepairSession };
 // program time the script would give it, program time following real time.
 function steerLive(stepMs) {
   const page = window.dosdeckPage;
+  if (!page.module.dosdeckMachine) return;  // a site that cannot tell program time
   const now = page.module.dosdeckMachine.programMs();
   const offset = now - performance.now();
   const turns = ['Down', 'Left', 'Up', 'Right'];
