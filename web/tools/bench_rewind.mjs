@@ -48,6 +48,20 @@ function tilepairSession(minutes) {
 
 const SESSIONS = { serpent: serpentSession, tilepair: tilepairSession };
 
+// Live, the mouse goes on moving over tilepair's board every 16 ms.
+function moveLive(forMs) {
+  const canvas = document.getElementById('canvas');
+  const box = canvas.getBoundingClientRect();
+  let i = 0;
+  const mover = setInterval(() => {
+    i++;
+    canvas.dispatchEvent(new MouseEvent('mousemove', {
+      clientX: box.left + box.width * (100 + i * 7 % 400) / 640, clientY: box.top + box.height * (100 + i * 3 % 300) / 480,
+    }));
+  }, 16);
+  setTimeout(() => clearInterval(mover), forMs);
+}
+
 // Live, the snake goes on round the square: each turn is pressed at the
 // program time the script would give it, program time following real time.
 function steerLive(stepMs) {
@@ -107,8 +121,12 @@ async function oneRewind(context, origin, program, minutes) {
     const replayMs = (await page.evaluate(() => window.benchLive)) - loaded;
     if (process.env.BENCH_DETAIL) console.log(`${program}, ${minutes} min: live again after ${replayMs} ms`);
     if (program === 'serpent') await page.evaluate(steerLive, STEP_MS);
+    else await page.evaluate(moveLive, LIVE_BEFORE_F9_MS + 1000);
     await page.waitForTimeout(LIVE_BEFORE_F9_MS);
-    const before = await page.evaluate(() => window.dosdeckRewound || 0);
+    const before = await page.evaluate(() => {
+      window.benchMarker = true;  // gone if the page loads again
+      return window.dosdeckRewound || 0;
+    });
     await page.keyboard.press('F9');
     // Polled, over the page's load when it loads itself again.
     let result = null;
@@ -119,7 +137,7 @@ async function oneRewind(context, origin, program, minutes) {
           const timing = window.dosdeckPage.rewinder.timings.at(-1);
           return { ms: timing.startedMs + timing.ms - window.benchF9, back: timing.back, restoredMs: timing.restoredMs, replayedMs: timing.ms - timing.restoredMs, leftMs: timing.startedMs - window.benchF9 };
         }
-        if (window.benchLive !== undefined && sessionStorage.getItem('bench-f9') && !window.dosdeckPage?.rewinder)
+        if (window.benchLive !== undefined && sessionStorage.getItem('bench-f9') && !window.benchMarker)
           return { ms: window.benchLive - Number(sessionStorage.getItem('bench-f9')), reloaded: true };
         return null;
       }, before).catch(() => null);
