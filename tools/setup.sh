@@ -25,6 +25,7 @@ dosdeck_present() {
         python3-xlib) /usr/bin/python3 -c 'import Xlib.display' ;;
         imagemagick) "$DOSDECK_ROOT/tools/imagemagick" ;;
         libsdl2-dev) [ -f /usr/include/SDL2/SDL.h ] ;;
+        libssl-dev) [ -f /usr/include/openssl/evp.h ] ;;
         libgtest-dev) [ -f /usr/include/gtest/gtest.h ] ;;
         libbenchmark-dev) [ -f /usr/include/benchmark/benchmark.h ] ;;
         *) [ "$(dpkg-query -W -f='${Status}' "$1")" = "install ok installed" ] ;;

@@ -34,6 +34,8 @@ struct Options {
     std::optional<Nanos> start_time;  // time of day; local time in a window, else 12:00:00
     std::optional<std::filesystem::path> snapshot;
     bool snapshot_hash { false };  // "screen sha256 HEX" on standard error at the end
+    // A script's check lines say what they find ("FILE:LINE: screen HEX") and never stop it.
+    bool report_checks { false };
     std::optional<std::filesystem::path> record;
     std::filesystem::path drive_c;
     // F9 in a window goes back five seconds of program time.
@@ -62,6 +64,8 @@ public:
     // Runs the program's main and cleans up however it ends; the exit status.
     int run(const std::function<void()>& program_main);
     [[noreturn]] void end(int status);
+    // Ends the program as a stop signal asks, if one came.
+    void end_if_stopped();
 
     Framebuffer& screen() { return m_screen; }
     Painter& painter() { return m_painter; }
@@ -96,10 +100,12 @@ private:
     bool take_key_if_typed();
     void end_if_used_up();
     int stopped_status() const;
-    void end_if_stopped();
     bool write_end_snapshot();
     void save_screenshot();
-    void snap(const std::filesystem::path& file);
+    void snap(const ScriptEvent& event);
+    bool script_fully_shown() const;
+    bool standard_output_written();
+    void flush_output();
     void check_screen(const ScriptEvent& event);
 
     // What the input source may ask.
@@ -139,6 +145,7 @@ private:
     bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
     uint32_t m_random { 1 };
     int m_screenshot_count { 0 };
+    int m_output_error { 0 };  // what first stopped standard output
     RealClock::time_point m_next_present {};
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host.h"
+#include "process_guards.h"
 #include "stop_signals.h"
 #include "terminal.h"
 #include "window.h"
@@ -39,6 +40,8 @@ public:
     int stop_signal() const override { return StopSignals::pending(); }
 
 private:
+    // Before anything is opened, and kept to the very end.
+    ProcessGuards m_guards;
     // First in, last out: the handlers stay while everything else is given back.
     StopSignals m_signals;
     bool m_windowed;
