@@ -12,6 +12,8 @@
 //
 //   node web/tools/bench_rewind.mjs [--site DIR] [--rounds N] PROGRAM:MINUTES...
 //   e.g. node web/tools/bench_rewind.mjs serpent:1 serpent:10 tilepair:1 tilepair:10 tilepair:60
+// --site plays another build of the site (one from before, to compare);
+// BENCH_DETAIL=1 prints each round's parts as well.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
