@@ -135,6 +135,8 @@ class ExitStatuses(Scratch):
         self.assertTrue(ended.stderr.startswith("serpent: there is no display to open a window on"), ended.stderr)
         self.assertIn("web/build --serve", ended.stderr)
         self.assertIn("ssh -X", ended.stderr)
+        # Several sentences of advice, each ended as a sentence is.
+        self.assertTrue(ended.stderr.endswith("for scripts.\n"), ended.stderr)
 
     def test_2_for_a_wrong_argument_setting_or_script(self):
         bad_script = self.file("bad.txt", "wait soon\n")
