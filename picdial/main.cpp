@@ -2,5 +2,5 @@
 
 int main()
 {
-    return dosdeck::run_program("picdial", picdial::kDelayUnit, picdial::main, dosdeck::Rewind::Offered);
+    return dosdeck::run_program("picdial", picdial::kDelayUnit, picdial::main);
 }
