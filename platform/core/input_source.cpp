@@ -27,6 +27,10 @@ public:
     }
     void take_due(InputTarget& target) override
     {
+        // The recording checks each second as it passes, not only where
+        // the script next gives something.
+        if (m_recorder)
+            m_recorder->reach(target.now());
         for (const ScriptEvent& event : m_player.take_due(target.now())) {
             if (m_recorder)
                 m_recorder->note_given(event, target.now());

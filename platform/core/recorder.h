@@ -18,6 +18,7 @@
 // again up to an earlier moment, which is how a rewind starts afresh.
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -58,9 +59,24 @@ public:
     // The window was closed and that has been taken: the script is used up.
     bool quit_taken() const { return m_quit_taken; }
 
+    // Program time has come to now, with no input: the seconds passed since
+    // are checked, as they are when input is taken.
+    void reach(Nanos now);
+
     // The session up to program time `to`, as a script that goes on live
     // from there.
     std::string resumed_at(Nanos to) const;
+
+    // A copy of the process is made here: the file written so far, and how
+    // many events have been written down, the note a rewind gives back.
+    uint64_t prepare_copy();
+    // In that copy, woken by a rewind: the file is cut back to what it held
+    // when the copy was made, and input held then belongs to another course.
+    void resume_copy();
+    // The events written down from note `mark` on, up to `to`, then `then`
+    // at `to`, as a script that starts at program time `from` and goes on
+    // live at `to`.
+    std::string played_between(uint64_t mark, Nanos from, Nanos to, std::span<const ScriptEvent> then) const;
 
     // The last wait, so that the replay runs to where the session ended, and
     // the last check; a message when the file could not be written.
@@ -77,7 +93,10 @@ private:
     Nanos m_start_of_day;
     std::optional<std::filesystem::path> m_file;
     std::ofstream m_out;
-    std::vector<ScriptEvent> m_given;  // the whole session, in program time
+    // The whole session, in program time; a deque, whose parts never move,
+    // so that the copies of the process share them.
+    std::deque<ScriptEvent> m_given;
+    std::streamoff m_length_at_copy { 0 };
     std::vector<ScriptEvent> m_held;
     bool m_quit_held { false };
     bool m_quit_taken { false };

@@ -102,6 +102,8 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     , m_input(choose_input())
 {
     m_outer = std::exchange(g_current, this);
+    if (m_options.rewind && m_recorder)
+        m_host->keep_checkpoints();
 }
 
 // A rewind plays the session again, so a program that offers it keeps its
@@ -223,16 +225,20 @@ void Session::take_input()
     if (m_pacer.pump_due())
         pump();
     m_input->take_due(*this);
+    offer_checkpoint();
     rewind_if_asked();
     present_if_due();
 }
 
+// What comes after F9 is the rewound program's input.
 void Session::pump()
 {
     m_events.clear();
     m_host->poll_events(m_events);
     for (const InputEvent& event : m_events) {
-        if (event.kind == InputEvent::Kind::Screenshot)
+        if (m_rewind_asked)
+            m_after_rewind.push_back(event);
+        else if (event.kind == InputEvent::Kind::Screenshot)
             save_screenshot();
         else if (asks_rewind(event))
             m_rewind_asked = true;
@@ -241,20 +247,51 @@ void Session::pump()
     }
 }
 
+// While a game that rewinds is played live, the host may keep a copy of it
+// here. A copy woken by a rewind plays at full speed what was given from
+// here to the rewind's target, then goes on live.
+void Session::offer_checkpoint()
+{
+    if (!m_options.rewind || !m_recorder || !m_pacer.paced() || !m_host->screen_open())
+        return;
+    auto woken = m_host->offer_checkpoint(m_clock.now(), [this] { return m_recorder->prepare_copy(); });
+    if (!woken)
+        return;
+    m_recorder->resume_copy();
+    m_input = make_resumed_input(Script::parse(*woken, "rewind"), m_clock, make_recorded_input(*m_recorder, m_stdin),
+        m_recorder.get());
+    m_pacer.run_fast();
+    m_screen.mark_dirty();
+    m_next_present = m_host->now();
+}
+
 bool Session::asks_rewind(const InputEvent& event) const
 {
     return m_options.rewind && event.kind == InputEvent::Kind::Key && event.bios_code == kRewindKey;
 }
 
-// The program starts afresh, in a process of its own, and plays its session
-// at full speed to five seconds before now; play goes on live from there.
-// Now is where the key would have reached the program, as any other key.
+// The program goes back to five seconds before now and plays live from
+// there: the newest copy of it kept before then plays at full speed to that
+// moment, or, on a host that keeps none, the program starts afresh and plays
+// its whole session so. Now is where the key would have reached the program,
+// as any other key; input that came after it reaches the rewound program.
 void Session::rewind()
 {
     m_rewind_asked = false;
+    std::vector<InputEvent> after = std::exchange(m_after_rewind, {});
     if (!m_recorder)
         return;
     std::fflush(stdout);
+    const Nanos to = std::max(Nanos::zero(), m_clock.now() - kRewindSpan);
+    std::vector<ScriptEvent> then;
+    for (const InputEvent& event : after) {
+        auto given = script_event_of(event);
+        if (given && !asks_rewind(event))
+            then.push_back(*given);
+    }
+    m_host->rewind_in_place(to, [&](uint64_t mark, Nanos from) {
+        return m_recorder->played_between(mark, from, std::max(from, to), then);
+    });
     m_stdin.restore();
     try {
         m_host->start_over(m_recorder->resumed_at(std::max(Nanos::zero(), m_clock.now() - kRewindSpan)));

@@ -84,6 +84,7 @@ private:
     bool asks_rewind(const InputEvent& event) const;
     void rewind();
     void rewind_if_asked();
+    void offer_checkpoint();
     void take_input();
     void pump();
     void present_if_due();
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<Recorder> m_recorder;  // while recording, or to rewind
     std::unique_ptr<InputSource> m_input;
     std::vector<InputEvent> m_events;
+    std::vector<InputEvent> m_after_rewind;  // the screen's input that came after F9
 
     bool m_graphics { false };
     bool m_graphics_entered { false };
