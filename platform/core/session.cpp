@@ -247,12 +247,12 @@ void Session::pump()
     }
 }
 
-// While a game that rewinds is played live, the host may keep a copy of it
-// here. A copy woken by a rewind plays at full speed what was given from
+// While a game that rewinds is played, in its window, the host may keep a
+// copy of it here (a resumed session's replayed part included). A copy woken by a rewind plays at full speed what was given from
 // here to the rewind's target, then goes on live.
 void Session::offer_checkpoint()
 {
-    if (!m_options.rewind || !m_recorder || !m_pacer.paced() || !m_host->screen_open())
+    if (!m_options.rewind || !m_recorder || !m_host->screen_open())
         return;
     auto woken = m_host->offer_checkpoint(m_clock.now(), [this] { return m_recorder->prepare_copy(); });
     if (!woken)

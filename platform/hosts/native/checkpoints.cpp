@@ -69,6 +69,8 @@ std::optional<std::string> Checkpoints::offer(Nanos program_time, const std::fun
         std::string handed = sleep(pair[1]);
         close(pair[1]);
         forget_ended();
+        // A copy of itself at once, so that the next F9, however soon, has one.
+        m_next.reset();
         return handed;
     }
     close(pair[1]);

@@ -273,6 +273,9 @@ void NativeHost::rewind_in_place(Nanos to, const std::function<std::string(uint6
 
 void NativeHost::start_over(const std::string& script)
 {
+    // The window belongs to another process by then.
+    if (m_checkpoints)
+        throw std::runtime_error("no copy of the program to go back to");
     ScriptInMemory file(script);
     std::vector<std::string> arguments = own_arguments();
     std::vector<std::string> settings = environment_playing(file.name());
