@@ -23,6 +23,7 @@ constexpr auto kWaitGranularity = 1ms;
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
 constexpr Nanos kHeadlessStartOfDay = 12h;
 constexpr Nanos kRewindSpan = 5s;
+constexpr Nanos kFastCopiesBeforeLive = 15s;
 constexpr uint16_t kRewindKey = 0x4300;  // F9, without Shift, Ctrl or Alt
 
 Session* g_current = nullptr;
@@ -114,6 +115,7 @@ std::unique_ptr<InputSource> Session::choose_input()
     if (m_options.script && !resumed)
         return make_script_input(*m_options.script, m_clock);
     if (resumed) {
+        m_fast_until = m_options.script->end();
         // The recording starts at the time of day the script starts with.
         ScriptPlayer player(*m_options.script);
         for (const ScriptEvent& event : player.take_leading_times())
@@ -254,11 +256,18 @@ void Session::offer_checkpoint()
 {
     if (!m_options.rewind || !m_recorder || !m_host->screen_open())
         return;
+    // Played at full speed, copies are made at the start and near the end
+    // only: copies of hours replayed would cost seconds before play goes on.
+    if (!m_pacer.paced() && m_offered_copy && m_clock.now() + kFastCopiesBeforeLive < m_fast_until)
+        return;
+    m_offered_copy = true;
     auto woken = m_host->offer_checkpoint(m_clock.now(), [this] { return m_recorder->prepare_copy(); });
     if (!woken)
         return;
     m_recorder->resume_copy();
-    m_input = make_resumed_input(Script::parse(*woken, "rewind"), m_clock, make_recorded_input(*m_recorder, m_stdin),
+    Script handed = Script::parse(*woken, "rewind");
+    m_fast_until = handed.end();
+    m_input = make_resumed_input(std::move(handed), m_clock, make_recorded_input(*m_recorder, m_stdin),
         m_recorder.get());
     m_pacer.run_fast();
     m_screen.mark_dirty();
