@@ -1,6 +1,7 @@
+#include "about.h"
 #include "blockfall.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    return dosdeck::run_program("blockfall", blockfall::kDelayUnit, blockfall::main, dosdeck::Rewind::Offered);
+    return dosdeck::run_program(kAbout, argc, argv, blockfall::kDelayUnit, blockfall::main, dosdeck::Rewind::Offered);
 }

@@ -75,6 +75,8 @@ std::string Unshown(const PictureRead& read)
         return "";
     case PictureOutcome::Unreadable:
         return "the file cannot be read";
+    case PictureOutcome::NotBmp:
+        return "not a BMP file (it does not start with BM)";
     case PictureOutcome::NoArea:
         return Formatted("no pixels in %d x %d", header.width, header.height);
     case PictureOutcome::TooLarge:
@@ -120,8 +122,12 @@ bool SaveScreen(const PictureHeader& header)
                 kCaptureName, right, bottom));
         return true;
     }
-    return CopyScreen(kCaptureName, 0, 0, static_cast<int16_t>(std::min(right, kScreenRight)),
-        static_cast<int16_t>(std::min(bottom, kScreenBottom)));
+    if (!CopyScreen(kCaptureName, 0, 0, static_cast<int16_t>(std::min(right, kScreenRight)),
+            static_cast<int16_t>(std::min(bottom, kScreenBottom))))
+        return false;
+    std::fprintf(stderr, "bmpview: the screen is saved as %s, that is %s\n", kCaptureName,
+        dos::native_name(kCaptureName).c_str());
+    return true;
 }
 
 // The picture's pixels, its top row at y = 101 (the frame's top edge is at

@@ -67,6 +67,11 @@ struct Shown {
 
     int at(int x, int y) const { return screen[static_cast<size_t>(y * 640 + x)]; }
     long count(int color) const { return std::count(screen.begin(), screen.end(), color); }
+    // What standard error says of a capture written: where it went.
+    std::string saved_note() const
+    {
+        return "bmpview: the screen is saved as c:\\tc\\SCREEN.BMP, that is " + capture.string() + "\n";
+    }
 };
 
 class BmpviewScreen : public PictureFiles {
@@ -173,7 +178,7 @@ TEST_F(BmpviewScreen, TheHundredByFiftyPictureWithItsAxesAndCapture)
     EXPECT_EQ(shown.status, 0);
     EXPECT_TRUE(shown.saved);
     EXPECT_EQ(shown.out, "");
-    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.err, shown.saved_note());
     std::string fileLine = "FileName:\"" + file.string() + "\" bpp=24";
     std::vector<uint8_t> expected = ExpectedScreenOf100By50(fileLine);
     for (int y = 0; y < 480; ++y)
@@ -283,7 +288,7 @@ TEST_F(BmpviewScreen, RefusedPicturesSayWhyAndAreCapturedOnTheScreen)
             EXPECT_EQ(Get32(capture, 18), static_cast<uint32_t>(c.captureWidth));
             EXPECT_EQ(Get32(capture, 22), static_cast<uint32_t>(c.captureHeight));
             EXPECT_EQ(capture.size(), 118u + (c.captureWidth + 7) / 8 * 4 * static_cast<size_t>(c.captureHeight));
-            EXPECT_EQ(shown.err, NotShown(file, c.reason));
+            EXPECT_EQ(shown.err, NotShown(file, c.reason) + shown.saved_note());
         }
     }
 }
@@ -303,6 +308,8 @@ TEST_F(BmpviewScreen, UnreadablePicturesLeaveTheAxesAndSayWhy)
         { "cut short", "-type truecolor", [](auto& bytes) { bytes.resize(1000); }, false,
             "the file holds 1000 of the 15054 bytes it describes" },
         { "no row buffer", "-type truecolor", {}, true, "no memory for a row of 300 bytes" },
+        { "not a BMP", "-type truecolor", [](auto& bytes) { bytes[0] = 'r', bytes[1] = 'o'; }, false,
+            "not a BMP file (it does not start with BM)" },
     };
     for (const Case& c : cases) {
         auto file = Make(Pattern(100, 50, { kColors[4], kColors[1] }), c.options, "bmp3:unread.bmp", c.patch);
@@ -312,7 +319,7 @@ TEST_F(BmpviewScreen, UnreadablePicturesLeaveTheAxesAndSayWhy)
         Allocate = std::malloc;
         EXPECT_EQ(shown.status, 0) << c.label;
         EXPECT_EQ(shown.out, "") << c.label;
-        EXPECT_EQ(shown.err, NotShown(file, c.reason)) << c.label;
+        EXPECT_EQ(shown.err, NotShown(file, c.reason) + shown.saved_note()) << c.label;
         EXPECT_TRUE(ShowsWarning(shown, 104, 10, "Not shown: " + c.reason)) << c.label;
         EXPECT_EQ(shown.count(kRed), 0) << c.label;
         EXPECT_GT(shown.count(gfx::GREEN), 0) << c.label;  // the size line still shows

@@ -1,3 +1,7 @@
+#include "about.h"
 #include "bmpview.h"
 
-int main() { return dosdeck::run_program("bmpview", bmpview::kDelayUnit, bmpview::main); }
+int main(int argc, char** argv)
+{
+    return dosdeck::run_program(kAbout, argc, argv, bmpview::kDelayUnit, bmpview::main);
+}

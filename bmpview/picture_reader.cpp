@@ -13,6 +13,7 @@ namespace bmpview {
 
 namespace {
 
+constexpr uint16_t kBmpMark = 0x4D42;  // "BM", little-endian
 constexpr int kFileHeaderBytes = 14;
 constexpr uint32_t kCoreHeaderBytes = 12;
 constexpr uint32_t kInfoHeaderBytes = 40;
@@ -89,6 +90,7 @@ bool ReadHeader(std::FILE* file, int64_t fileBytes, PictureHeader& header)
     if (!ReadAt(file, 0, bytes, available))
         return false;
     const uint8_t* info = bytes + kFileHeaderBytes;
+    header.type = static_cast<uint16_t>(Little16(bytes));
     header.offbits = Little32(bytes + 10);
     header.infoSize = Little32(info);
     if (header.infoSize == kCoreHeaderBytes) {
@@ -226,6 +228,8 @@ PictureOutcome Read(std::FILE* file, PictureRead& read, const PixelSink& sink)
     read.fileBytes = FileSize(file);
     if (!ReadHeader(file, read.fileBytes, header))
         return PictureOutcome::Unreadable;
+    if (read.fileBytes >= 2 && header.type != kBmpMark)
+        return PictureOutcome::NotBmp;
     if (read.fileBytes < HeaderBytes(header)) {
         read.neededBytes = HeaderBytes(header);
         return PictureOutcome::FileTooShort;

@@ -14,6 +14,7 @@ namespace bmpview {
 
 // What the headers say, as far as bmpview uses it.
 struct PictureHeader {
+    uint16_t type = 0;        // "BM" for a BMP file
     uint32_t offbits = 0;     // where the rows begin
     uint32_t infoSize = 0;    // 12 for the OS/2 core header, 40 or more for the Windows ones
     int16_t width = 0;        // the low 16 bits of the header's width and height
@@ -28,6 +29,7 @@ struct PictureHeader {
 enum class PictureOutcome {
     Drawn,         // every pixel went to the sink
     Unreadable,    // the file's bytes cannot be read (it may be a folder)
+    NotBmp,        // the file does not start with "BM"
     NoArea,        // no rows or no columns: there is nothing to draw
     TooLarge,      // the width or height does not fit in 16 bits
     TopDown,       // a negative height: the rows are stored from the top

@@ -1,6 +1,7 @@
+#include "about.h"
 #include "picdial.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    return dosdeck::run_program("picdial", picdial::kDelayUnit, picdial::main);
+    return dosdeck::run_program(kAbout, argc, argv, picdial::kDelayUnit, picdial::main);
 }

@@ -418,8 +418,12 @@ TEST_F(PicdialProgram, PicturesFromTheCurrentFolder)
     EXPECT_TRUE(FrameDrawn(screen));
 }
 
-TEST_F(PicdialProgram, BothPicturesMissing)
+// Picture files that are there but hold no picture; missing everywhere, they
+// stop the program before it starts (platform/core's start test).
+TEST_F(PicdialProgram, BothPicturesUnreadable)
 {
+    for (const char* name : { "CELLS12.bmp", "number.bmp" })
+        std::ofstream(m_dir / name, std::ios::trunc);
     Run run = Start("10:09:44", "wait 1500\n");
     const ScreenAt screen = run.at(run.end);
     EXPECT_TRUE(BlockIs(screen, 470, 220, 40, 40, kBlue));

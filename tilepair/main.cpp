@@ -1,6 +1,7 @@
+#include "about.h"
 #include "tilepair.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    return dosdeck::run_program("tilepair", tilepair::kDelayUnit, tilepair::main, dosdeck::Rewind::Offered);
+    return dosdeck::run_program(kAbout, argc, argv, tilepair::kDelayUnit, tilepair::main, dosdeck::Rewind::Offered);
 }

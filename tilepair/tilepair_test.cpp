@@ -895,9 +895,11 @@ TEST_F(TilepairProgram, TheKeyboardLeavesNothingUnderTheMouseCursor)
     EXPECT_TRUE(BorderIs(rested, second.x, second.y, kRed));
 }
 
-TEST_F(TilepairProgram, AMissingPictureFileIsReportedAndThePlayGoesOn)
+// A picture file that is there but holds no picture; one that is missing
+// everywhere stops the program before it starts (platform/core's start test).
+TEST_F(TilepairProgram, APictureFileThatCannotBeLoadedIsReportedAndThePlayGoesOn)
 {
-    std::filesystem::remove(m_dir / "CELLS12.bmp");
+    std::ofstream(m_dir / "CELLS12.bmp", std::ios::trunc);
     std::string dos_dir = "Z:" + m_dir.string();
     std::replace(dos_dir.begin(), dos_dir.end(), '/', '\\');
     auto result = Run("key Space\nwait 100\n" + Snap("playing.bmp") + "key Esc\nkey Space\n");

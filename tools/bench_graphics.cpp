@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "framebuffer.h"
 #include "painter.h"
+#include "sha256.h"
 #include "sdl_window.h"
 
 namespace {
@@ -172,6 +174,20 @@ void BM_Circles(benchmark::State& state)
 }
 BENCHMARK(BM_Circles)->Arg(1)->Arg(3)->ArgName("thickness");
 
+// The screen hash that every check line of a replay takes: the build's
+// quickest and our own portable one, which the browser runs.
+template <std::string (*hex)(std::span<const uint8_t>)>
+void BM_ScreenHash(benchmark::State& state)
+{
+    Canvas canvas;
+    draw_fan(canvas.painter);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hex(canvas.frame->pixels()));
+    state.SetBytesProcessed(state.iterations() * dosdeck::kScreenPixels);
+}
+BENCHMARK(BM_ScreenHash<dosdeck::sha256_hex>)->Name("BM_ScreenHash");
+BENCHMARK(BM_ScreenHash<dosdeck::portable_sha256_hex>)->Name("BM_ScreenHashPortable");
+
 // Presenting one changed frame in a real window, the one that main opened
 // for the whole run: SDL's video, set up again for every run of a benchmark,
 // fails now and then on X11. CPU time counts every thread of the process.
@@ -182,6 +198,19 @@ void BM_PresentChangedFrame(benchmark::State& state, SdlWindow& window)
     for (auto _ : state) {
         canvas.painter.set_color(static_cast<int16_t>(frame++));
         canvas.painter.rectangle(100, 100, 540, 380);
+        window.present(*canvas.frame);
+    }
+}
+
+// The other end: every pixel changes, as when a program clears the screen.
+void BM_PresentWholeFrame(benchmark::State& state, SdlWindow& window)
+{
+    Canvas canvas;
+    uint8_t colour = 0;
+    for (auto _ : state) {
+        colour = (colour + 1) & 0x0F;
+        for (int y = 0; y < kScreenHeight; ++y)
+            std::memset(canvas.frame->row(y), colour, kScreenWidth);
         window.present(*canvas.frame);
     }
 }
@@ -199,6 +228,10 @@ int main(int argc, char** argv)
         window = std::make_unique<SdlWindow>("bench", true, -1);
         benchmark::RegisterBenchmark("BM_PresentChangedFrame",
             [&window](benchmark::State& state) { BM_PresentChangedFrame(state, *window); })
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_PresentWholeFrame",
+            [&window](benchmark::State& state) { BM_PresentWholeFrame(state, *window); })
             ->MeasureProcessCPUTime()
             ->UseRealTime();
     } catch (const NoDisplayError& error) {

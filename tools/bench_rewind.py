@@ -12,9 +12,8 @@ once it plays live, which it does once its processes have gone quiet:
 Measured, after F9 typed through XTEST:
 - to the first frame the window shows after it (X's damage notices), which
   is the rewound screen where the window stays (not with a new window);
-- to the program's end, from keys typed right after F9 that end it (Esc and
-  Space in serpent, Space in tilepair): an upper bound of the time to live
-  play again;
+- to the program's end, from Esc and Space typed right after F9, which end
+  either game: an upper bound of the time to live play again;
 - whether the window was unmapped or another mapped;
 - the memory (proportional set size) of all the program's processes, before
   F9 and after it.
@@ -51,7 +50,7 @@ def tilepair_session(minutes):
     return "\n".join(lines + ["live"]) + "\n"
 
 
-SESSIONS = {"serpent": (serpent_session, ["Escape", "space"]), "tilepair": (tilepair_session, ["space"])}
+SESSIONS = {"serpent": (serpent_session, ["Escape", "space"]), "tilepair": (tilepair_session, ["Escape", "space"])}
 
 
 def tree(root):
@@ -182,7 +181,7 @@ def main():
             make, keys = SESSIONS[name]
             for minutes in map(int, options.minutes.split(",")):
                 session = make(minutes)
-                rounds = 1 if minutes > 60 else options.rounds
+                rounds = 1 if minutes >= 60 else options.rounds
                 program = os.path.join(os.path.abspath(options.bin_dir), name)
                 alone = [one_rewind(program, session, display_name, env, options.pictures, keys, False)
                          for _ in range(rounds)]

@@ -25,6 +25,7 @@ dosdeck_present() {
         python3-xlib) /usr/bin/python3 -c 'import Xlib.display' ;;
         imagemagick) "$DOSDECK_ROOT/tools/imagemagick" ;;
         libsdl2-dev) [ -f /usr/include/SDL2/SDL.h ] ;;
+        libssl-dev) [ -f /usr/include/openssl/evp.h ] ;;
         libgtest-dev) [ -f /usr/include/gtest/gtest.h ] ;;
         libbenchmark-dev) [ -f /usr/include/benchmark/benchmark.h ] ;;
         *) [ "$(dpkg-query -W -f='${Status}' "$1")" = "install ok installed" ] ;;
@@ -85,12 +86,50 @@ dosdeck_require() {
     echo "going on without them" >&2
 }
 
+# dosdeck_lock DIR: holds DIR for this command until it ends (or calls
+# dosdeck_unlock), waiting while another command holds it: two commands
+# building one folder at once would write the same files and break each
+# other's build. A command started by one that holds DIR (web/check starts
+# web/build) holds it already, through the descriptor it inherited, which
+# DOSDECK_HELD names ("FD<tab>DIR" lines).
+declare -gA DOSDECK_LOCKED=()
+dosdeck_lock() {
+    local dir="$1"
+    mkdir -p "$dir"
+    [ -n "${DOSDECK_LOCKED[$dir]:-}" ] && return 0
+    local fd
+    fd="$(printf '%s\n' "${DOSDECK_HELD:-}" | awk -F'\t' -v dir="$dir" '$2 == dir { print $1; exit }')"
+    if [ -n "$fd" ] && [ "$(readlink "/proc/$$/fd/$fd")" = "$dir/dosdeck.lock" ]; then
+        DOSDECK_LOCKED[$dir]=$fd
+        return 0
+    fi
+    exec {fd}>>"$dir/dosdeck.lock"
+    if ! flock -n "$fd"; then
+        echo "waiting for another command building in $dir..." >&2
+        flock "$fd"
+    fi
+    DOSDECK_LOCKED[$dir]=$fd
+    export DOSDECK_HELD="${DOSDECK_HELD:+$DOSDECK_HELD$'\n'}$fd"$'\t'"$dir"
+}
+
+# Lets go of every folder held, before the command becomes a program that
+# would otherwise hold them for as long as it runs.
+dosdeck_unlock() {
+    local dir
+    for dir in "${!DOSDECK_LOCKED[@]}"; do
+        exec {DOSDECK_LOCKED[$dir]}>&-
+    done
+    DOSDECK_LOCKED=()
+    unset DOSDECK_HELD
+}
+
 # dosdeck_configure DIR CMAKE_OPTION...
 # Configures the build folder DIR the first time, and again whenever the
 # options differ from those it was last configured with.
 dosdeck_configure() {
     local dir="$1"
     shift
+    dosdeck_lock "$dir"
     local stamp="$dir/dosdeck-options"
     if [ -f "$dir/CMakeCache.txt" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$(printf '%s\n' "$@")" ]; then
         return 0
@@ -99,7 +138,6 @@ dosdeck_configure() {
     if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
         generator=(-G Ninja)
     fi
-    mkdir -p "$dir"
     cmake -S "$DOSDECK_ROOT" -B "$dir" "${generator[@]}" "$@" >"$dir/configure.log" 2>&1 || {
         tail -n 40 "$dir/configure.log" >&2
         echo "configuring failed; the whole log is $dir/configure.log" >&2
@@ -109,15 +147,18 @@ dosdeck_configure() {
 }
 
 # dosdeck_build DIR [TARGET...]
-# Builds the targets in DIR, every one when none is named.
+# Builds the targets in DIR, every one when none is named, into a log of
+# this command's own (build-run.log for ./run).
 dosdeck_build() {
     local dir="$1"
     shift
+    dosdeck_lock "$dir"
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
-    cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}" >"$dir/build.log" 2>&1 || {
-        tail -n 60 "$dir/build.log" >&2
-        echo "the build failed; the whole log is $dir/build.log" >&2
+    local log="$dir/build-${0##*/}.log"
+    cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}" >"$log" 2>&1 || {
+        tail -n 60 "$log" >&2
+        echo "the build failed; the whole log is $log" >&2
         return 1
     }
 }

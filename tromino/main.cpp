@@ -1,3 +1,7 @@
+#include "about.h"
 #include "tromino.h"
 
-int main() { return dosdeck::run_program("tromino", tromino::kDelayUnit, tromino::main); }
+int main(int argc, char** argv)
+{
+    return dosdeck::run_program(kAbout, argc, argv, tromino::kDelayUnit, tromino::main);
+}

@@ -5,24 +5,20 @@
 // drive C:'s files, and the waits that give the browser its thread back
 // until the deadline or the next input.
 import { DriveC } from './drive_c.js';
-import { SCREEN_HEIGHT, SCREEN_WIDTH } from './fit.js';
 import { LineInput } from './line_input.js';
 import { ScreenView } from './screen.js';
 import { SavedSessions } from './saved_sessions.js';
+import { BUTTON, EVENT, KEY_NAMES, MODIFIER, SCREEN_HEIGHT, SCREEN_WIDTH, TERMINAL_BYTES } from './shared.js';
 import { loadTerminal } from './terminal.js';
 import { isTouchDevice, showTouchKeys } from './touch_keys.js';
 
-const EVENT = { key: 1, move: 2, button: 3, quit: 4, namedKey: 5 };
-const BUTTON = { left: 0, right: 1 };
-const MODIFIER = { shift: 1, ctrl: 2, alt: 4, capsLock: 8, numLock: 16 };
-// Keys the programs use, which the browser must not act on meanwhile.
-const PROGRAM_KEYS = new Set([
-  'Escape', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'Enter', 'NumpadEnter', 'Tab',
-  'Backspace', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete',
-  'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10',
-]);
-// What an on-screen key types into a terminal in raw mode.
-const TERMINAL_BYTES = { Space: ' ', Enter: '\r', Esc: '\x1b', Up: '\x1b[A', Down: '\x1b[B', Right: '\x1b[C', Left: '\x1b[D' };
+// The key that moves the focus from the screen to the bar: no program has it.
+const FOCUS_KEY = 'Tab';
+// The keys of the key table that type no character, which the browser must
+// not act on while a program has them; F11 and F12 stay the browser's.
+const BROWSER_KEYS = new Set(['F11', 'F12']);
+const PROGRAM_KEYS = new Set(Object.keys(KEY_NAMES)
+  .filter((code) => KEY_NAMES[code].length > 1 && !BROWSER_KEYS.has(code) && code !== FOCUS_KEY));
 const FILES = { input: '/session/input.txt', recording: '/session/recording.txt', run: '/run', driveC: '/drive_c' };
 // A tap longer than this on a touch screen is a right click.
 const LONG_PRESS_MS = 500;
@@ -39,6 +35,24 @@ const CONTINUE = 'dosdeck-continue-';
 const DROPPED = 'dosdeck-dropped-';
 
 const byId = (id) => document.getElementById(id);
+
+function isFocusKey(event) {
+  return event.code === FOCUS_KEY && !event.ctrlKey && !event.altKey && !event.metaKey;
+}
+
+// The bar's buttons and links that can be pressed now, in their order.
+function barControls() {
+  return [...byId('bar').querySelectorAll('a[href], button')]
+    .filter((element) => !element.disabled && getComputedStyle(element).visibility === 'visible'
+      && element.getClientRects().length > 0);
+}
+
+// The bar's first button (after the name and the help), or its last control.
+function focusBar(last) {
+  const controls = barControls();
+  const target = last ? controls[controls.length - 1] : controls.find((element) => element.closest('#controls'));
+  (target || controls[0])?.focus();
+}
 
 function withoutControlSequences(text) {
   return text.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '').replace(/\r/g, '');
@@ -80,6 +94,8 @@ class Player {
     this.driveC = driveC;
     this.view = new ScreenView();
     this.canvas = byId('canvas');
+    this.canvas.width = SCREEN_WIDTH;
+    this.canvas.height = SCREEN_HEIGHT;
     this.context = this.canvas.getContext('2d', { alpha: false });
     this.image = this.context.createImageData(SCREEN_WIDTH, SCREEN_HEIGHT);
     this.events = [];
@@ -240,9 +256,18 @@ class Player {
   }
 
   // Playing on afresh gives up the session that Resume would have played.
+  // The button keeps its place, so that nothing moves under the pointer.
   withdrawResume() {
     this.keepingSession = true;
-    byId('resume').hidden = true;
+    byId('resume').classList.add('withdrawn');
+  }
+
+  // Whether an event is play, which gives up the offer of Resume: a key the
+  // program takes, a click, a mouse move where the program uses the mouse.
+  isPlay(kind, code) {
+    if (kind === EVENT.key) return Object.hasOwn(KEY_NAMES, code);
+    if (kind === EVENT.move) return this.program.mouse;
+    return kind === EVENT.namedKey || kind === EVENT.button;
   }
 
   wake() {
@@ -256,7 +281,7 @@ class Player {
 
   push(kind, numbers, code) {
     if (!this.running || this.stopping) return;
-    if (this.options.keepsSession && !this.keepingSession) this.withdrawResume();
+    if (this.options.keepsSession && !this.keepingSession && this.isPlay(kind, code)) this.withdrawResume();
     this.events.push({ numbers: [kind, ...numbers], code: code || '' });
     this.wake();
   }
@@ -373,13 +398,53 @@ class Player {
   attachInput() {
     if (this.terminal) {
       this.terminal.terminal.onData((data) => this.stdin.typed(data));
-      this.terminal.terminal.attachCustomKeyEventHandler((event) => {
-        if (event.type === 'keydown' && PROGRAM_KEYS.has(event.code)) event.preventDefault();
-        return true;
-      });
+      this.terminal.terminal.attachCustomKeyEventHandler((event) => this.terminalKey(event));
     }
     document.addEventListener('keydown', (event) => this.keyDown(event));
     this.attachPointer();
+  }
+
+  // A key in the terminal: whether the terminal takes it. A key that types a
+  // character (Space too) must reach the terminal as typed; the others the
+  // browser must not act on.
+  terminalKey(event) {
+    if (isFocusKey(event)) {
+      if (event.type === 'keydown') {
+        event.preventDefault();
+        focusBar(event.shiftKey);
+      }
+      return false;
+    }
+    if (event.type === 'keydown' && PROGRAM_KEYS.has(event.code) && event.key.length !== 1) event.preventDefault();
+    return true;
+  }
+
+  // Where the keyboard works the page: the screen or the terminal.
+  focusScreen() {
+    if (this.graphicsOpen || (this.graphicsSeen && !this.terminal)) this.canvas.focus();
+    else if (this.terminal) this.terminal.focus();
+  }
+
+  // The bar's keys: the focus key leaves the screen for the bar, and Esc on
+  // the bar goes back; Enter and Space press the bar's button, as anywhere.
+  barKey(event) {
+    // In full screen the bar is not shown: the focus key stays, and no program has it.
+    if (document.fullscreenElement && isFocusKey(event)) {
+      event.preventDefault();
+      return true;
+    }
+    const onBar = byId('bar').contains(event.target);
+    if (onBar && event.code === 'Escape') {
+      event.preventDefault();
+      this.focusScreen();
+      return true;
+    }
+    if (!onBar && isFocusKey(event) && !byId('terminal').contains(event.target)) {
+      event.preventDefault();
+      focusBar(event.shiftKey);
+      return true;
+    }
+    return onBar;
   }
 
   keyDown(event) {
@@ -388,6 +453,7 @@ class Player {
       this.view.toggleFullscreen();
       return;
     }
+    if (this.barKey(event)) return;
     if (!this.graphicsOpen || !this.running) return;
     if (event.target instanceof HTMLInputElement || byId('terminal').contains(event.target)) return;
     const plain = !event.ctrlKey && !event.metaKey;
@@ -598,7 +664,10 @@ function showControls(player, program, options) {
   byId('stop').addEventListener('click', () => player.stop());
   const fullscreen = byId('fullscreen');
   fullscreen.hidden = !program.graphical || !document.fullscreenEnabled;
-  fullscreen.addEventListener('click', () => player.view.toggleFullscreen());
+  fullscreen.addEventListener('click', () => {
+    player.view.toggleFullscreen();
+    player.focusScreen();
+  });
   if (options.keepsSession) showSessionControls(player, program, options);
   const record = byId('record');
   if (!program.graphical || options.script !== undefined) return;
@@ -635,6 +704,21 @@ function showSessionControls(player, program, options) {
     showMessage('Sessions cannot be kept for Resume: ' + options.sessionProblem);
 }
 
+// The program's help for the hand in use, on one line; a tap or a click
+// shows it whole.
+function showHelp(program) {
+  const help = isTouchDevice() ? program.touchHelp : program.help;
+  const button = byId('now-playing');
+  button.textContent = program.name + ' — ' + help;
+  button.title = help;
+  button.hidden = false;
+  button.setAttribute('aria-expanded', 'false');
+  button.addEventListener('click', () => {
+    const open = byId('bar').classList.toggle('help-open');
+    button.setAttribute('aria-expanded', String(open));
+  });
+}
+
 function reportFaults(player) {
   window.addEventListener('error', (event) => {
     if (player.running) player.failed(event.message);
@@ -653,8 +737,7 @@ export async function play(program, params) {
   document.title = program.name + ' — dosdeck';
   document.body.classList.add('playing');
   byId('player').hidden = false;
-  byId('now-playing').textContent = program.name + ' — ' + program.help;
-  byId('now-playing').title = program.help;
+  showHelp(program);
   let options;
   let terminal = null;
   const driveC = new DriveC(FILES.driveC);

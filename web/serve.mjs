@@ -86,12 +86,34 @@ export function serveSite(root, port = 0) {
   });
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const [root, port] = process.argv.slice(2);
-  if (!root) {
-    console.error('usage: node web/serve.mjs SITE_DIR [PORT]');
-    process.exit(2);
+async function main(args) {
+  const usage = 'usage: node web/serve.mjs SITE_DIR [PORT]   (PORT 0: any free port; default 8000)';
+  if (args.includes('--help') || args.includes('-h')) {
+    console.log(usage);
+    return 0;
   }
-  const server = await serveSite(root, Number(port || 8000));
-  console.log(`open http://127.0.0.1:${server.address().port}/ (Ctrl+C stops the server)`);
+  const [root, portText = '8000'] = args;
+  const port = Number(portText);
+  if (!root || args.length > 2 || root.startsWith('-') || !/^[0-9]+$/.test(portText) || port > 65535) {
+    console.error(usage);
+    return 2;
+  }
+  if (!fs.existsSync(path.join(root, 'index.html'))) {
+    console.error(`web/serve.mjs: ${root} holds no site (no index.html); web/build makes it`);
+    return 1;
+  }
+  try {
+    const server = await serveSite(root, port);
+    console.log(`open http://127.0.0.1:${server.address().port}/ (Ctrl+C stops the server)`);
+  } catch (error) {
+    const why = error.code === 'EADDRINUSE' ? `port ${port} is taken by another program` : error.message;
+    console.error(`web/serve.mjs: cannot serve on 127.0.0.1:${port}: ${why}; PORT=N web/build --serve picks another`);
+    return 1;
+  }
+  return null;
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const status = await main(process.argv.slice(2));
+  if (status !== null) process.exit(status);
 }

@@ -8,7 +8,7 @@ export const KINDS = [
   { kind: 'console', heading: 'Console programs' },
 ];
 
-const COLUMNS = ['name', 'kind', 'what', 'help', 'keys', 'mouse', 'asks', 'pictures', 'rewind'];
+const COLUMNS = ['name', 'kind', 'what', 'help', 'keys', 'mouse', 'asks', 'pictures', 'rewind', 'touch'];
 const ASKS = new Set(['-', 'text', 'file']);
 
 function words(cell) {
@@ -26,6 +26,8 @@ function program(cells, line) {
     kind: row.kind,
     what: row.what,
     help: row.help,
+    // The help on a touch screen, which names the buttons on the screen.
+    touchHelp: row.touch,
     keys: words(row.keys),
     mouse: row.mouse === 'yes',
     asks: row.asks === '-' ? null : row.asks,

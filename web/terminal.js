@@ -2,6 +2,7 @@
 // screen) are shown in: 80x25 in the text screen's colours, its font sized
 // to the space it has. The terminal library is loaded only for the programs
 // that read or write text.
+import { PALETTE } from './shared.js';
 
 const COLUMNS = 80;
 const ROWS = 25;
@@ -9,14 +10,19 @@ const MEASURED_FONT_SIZE = 16;
 const SMALLEST_FONT = 7;
 const LARGEST_FONT = 32;
 
-// The text screen's colours, as a VGA shows them.
-const TERMINAL_THEME = {
-  background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa',
-  black: '#000000', blue: '#0000aa', green: '#00aa00', cyan: '#00aaaa',
-  red: '#aa0000', magenta: '#aa00aa', yellow: '#aa5500', white: '#aaaaaa',
-  brightBlack: '#555555', brightBlue: '#5555ff', brightGreen: '#55ff55', brightCyan: '#55ffff',
-  brightRed: '#ff5555', brightMagenta: '#ff55ff', brightYellow: '#ffff55', brightWhite: '#ffffff',
-};
+// The text screen's colours, in the order of the terminal's ANSI numbers.
+const ANSI_ORDER = ['black', 'blue', 'green', 'cyan', 'red', 'magenta', 'yellow', 'white'];
+const ANSI_NAMES = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
+
+function terminalTheme() {
+  const theme = { background: PALETTE[0], foreground: PALETTE[7], cursor: PALETTE[7] };
+  for (const name of ANSI_NAMES) {
+    const colour = ANSI_ORDER.indexOf(name);
+    theme[name] = PALETTE[colour];
+    theme['bright' + name[0].toUpperCase() + name.slice(1)] = PALETTE[colour + 8];
+  }
+  return theme;
+}
 
 function loadStyle(href) {
   return new Promise((resolve, reject) => {
@@ -33,7 +39,7 @@ export async function loadTerminal(container, space) {
   const [{ Terminal }] = await Promise.all([import('./vendor/xterm.mjs'), loadStyle('vendor/xterm.css')]);
   // A steady cursor: a blinking one keeps the page busy while it waits.
   const terminal = new Terminal({
-    cols: COLUMNS, rows: ROWS, convertEol: true, cursorBlink: false, theme: TERMINAL_THEME,
+    cols: COLUMNS, rows: ROWS, convertEol: true, cursorBlink: false, theme: terminalTheme(),
     fontSize: MEASURED_FONT_SIZE,
   });
   container.hidden = false;

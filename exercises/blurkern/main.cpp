@@ -1,3 +1,7 @@
+#include "about.h"
 #include "blurkern.h"
 
-int main() { return dosdeck::run_program("blurkern", blurkern::kDelayUnit, blurkern::main); }
+int main(int argc, char** argv)
+{
+    return dosdeck::run_program(kAbout, argc, argv, blurkern::kDelayUnit, blurkern::main);
+}

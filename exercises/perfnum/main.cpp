@@ -1,3 +1,7 @@
+#include "about.h"
 #include "perfnum.h"
 
-int main() { return dosdeck::run_program("perfnum", perfnum::kDelayUnit, perfnum::main); }
+int main(int argc, char** argv)
+{
+    return dosdeck::run_program(kAbout, argc, argv, perfnum::kDelayUnit, perfnum::main);
+}

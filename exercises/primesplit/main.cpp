@@ -1,3 +1,7 @@
+#include "about.h"
 #include "primesplit.h"
 
-int main() { return dosdeck::run_program("primesplit", primesplit::kDelayUnit, primesplit::main); }
+int main(int argc, char** argv)
+{
+    return dosdeck::run_program(kAbout, argc, argv, primesplit::kDelayUnit, primesplit::main);
+}

@@ -1,3 +1,7 @@
+#include "about.h"
 #include "reverse4.h"
 
-int main() { return dosdeck::run_program("reverse4", reverse4::kDelayUnit, reverse4::main); }
+int main(int argc, char** argv)
+{
+    return dosdeck::run_program(kAbout, argc, argv, reverse4::kDelayUnit, reverse4::main);
+}

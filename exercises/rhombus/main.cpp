@@ -1,3 +1,7 @@
+#include "about.h"
 #include "rhombus.h"
 
-int main() { return dosdeck::run_program("rhombus", rhombus::kDelayUnit, rhombus::main); }
+int main(int argc, char** argv)
+{
+    return dosdeck::run_program(kAbout, argc, argv, rhombus::kDelayUnit, rhombus::main);
+}

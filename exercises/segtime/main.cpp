@@ -1,3 +1,7 @@
+#include "about.h"
 #include "segtime.h"
 
-int main() { return dosdeck::run_program("segtime", segtime::kDelayUnit, segtime::main); }
+int main(int argc, char** argv)
+{
+    return dosdeck::run_program(kAbout, argc, argv, segtime::kDelayUnit, segtime::main);
+}

@@ -1,3 +1,7 @@
+#include "about.h"
 #include "sinroot.h"
 
-int main() { return dosdeck::run_program("sinroot", sinroot::kDelayUnit, sinroot::main); }
+int main(int argc, char** argv)
+{
+    return dosdeck::run_program(kAbout, argc, argv, sinroot::kDelayUnit, sinroot::main);
+}

@@ -1,3 +1,7 @@
+#include "about.h"
 #include "spiralfill.h"
 
-int main() { return dosdeck::run_program("spiralfill", spiralfill::kDelayUnit, spiralfill::main); }
+int main(int argc, char** argv)
+{
+    return dosdeck::run_program(kAbout, argc, argv, spiralfill::kDelayUnit, spiralfill::main);
+}

@@ -1,3 +1,7 @@
+#include "about.h"
 #include "starpat.h"
 
-int main() { return dosdeck::run_program("starpat", starpat::kDelayUnit, starpat::main); }
+int main(int argc, char** argv)
+{
+    return dosdeck::run_program(kAbout, argc, argv, starpat::kDelayUnit, starpat::main);
+}

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <string>
+#include <utility>
 
 namespace dosdeck {
 
@@ -154,9 +155,43 @@ std::string_view strip_modifiers(std::string_view text, Modifiers& mods)
     }
 }
 
+constexpr TerminalSequence kSequences[] = {
+    { "[A", "Up" }, { "[B", "Down" }, { "[C", "Right" }, { "[D", "Left" },
+    { "OA", "Up" }, { "OB", "Down" }, { "OC", "Right" }, { "OD", "Left" },
+    { "[H", "Home" }, { "[F", "End" }, { "OH", "Home" }, { "OF", "End" },
+    { "[1~", "Home" }, { "[2~", "Ins" }, { "[3~", "Del" }, { "[4~", "End" },
+    { "[5~", "PgUp" }, { "[6~", "PgDn" },
+    { "OP", "F1" }, { "OQ", "F2" }, { "OR", "F3" }, { "OS", "F4" },
+    { "[15~", "F5" }, { "[17~", "F6" }, { "[18~", "F7" }, { "[19~", "F8" },
+    { "[20~", "F9" }, { "[21~", "F10" }, { "[23~", "F11" }, { "[24~", "F12" },
+};
+
+// Keys a terminal sends as one control character.
+constexpr std::pair<std::string_view, std::string_view> kControlBytes[] = {
+    { "Enter", "\r" }, { "Esc", "\x1b" }, { "Tab", "\t" }, { "Backspace", "\x7f" }, { "Space", " " },
+};
+
 }  // namespace
 
 std::span<const PcKey> pc_keys() { return kKeys; }
+
+std::span<const TerminalSequence> terminal_sequences() { return kSequences; }
+
+std::string terminal_bytes(std::string_view key)
+{
+    for (const TerminalSequence& s : kSequences) {
+        if (s.key == key)
+            return "\x1b" + std::string(s.bytes);
+    }
+    for (const auto& [name, bytes] : kControlBytes) {
+        if (name == key)
+            return std::string(bytes);
+    }
+    bool shift = false;
+    if (key.size() == 1 && find_key_by_char(key[0], &shift))
+        return std::string(key);
+    return {};
+}
 
 const PcKey* find_key_by_hid(uint16_t hid)
 {

@@ -55,4 +55,18 @@ std::optional<uint16_t> parse_key(std::string_view text);
 // 0xHHHH for a code no key gives.
 std::string key_name(uint16_t code);
 
+// What a terminal sends for a key that types no character: ESC, then these
+// bytes. A key may have several; the first is the one the page sends.
+struct TerminalSequence {
+    std::string_view bytes;  // after ESC
+    std::string_view key;    // as a script names it
+};
+
+std::span<const TerminalSequence> terminal_sequences();
+
+// The bytes a terminal sends for the key a script names without modifiers:
+// an escape sequence, a control character or the character itself; empty
+// for a key it sends nothing of its own for (the keypad's).
+std::string terminal_bytes(std::string_view key);
+
 }  // namespace dosdeck

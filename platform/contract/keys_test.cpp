@@ -176,5 +176,23 @@ TEST(Keys, TerminalBytesBecomeKeys)
     }
 }
 
+// What the page types into a terminal for a key reads back as that key.
+TEST(Keys, TerminalBytesOfEveryKeyReadBackAsIt)
+{
+    for (const PcKey& key : pc_keys()) {
+        std::string text = terminal_bytes(key.name);
+        // Every key but the keypad's has bytes of its own.
+        EXPECT_EQ(text.empty(), key.name.starts_with("KP")) << key.name;
+        if (text.empty())
+            continue;
+        std::deque<uint8_t> bytes(text.begin(), text.end());
+        EXPECT_EQ(decode_terminal_key(bytes, true), parse_key(key.name)) << key.name;
+        EXPECT_TRUE(bytes.empty()) << key.name;
+    }
+    EXPECT_EQ(terminal_bytes("Up"), "\x1b[A");
+    EXPECT_EQ(terminal_bytes("Space"), " ");
+    EXPECT_EQ(terminal_bytes("KP5"), "");
+}
+
 }  // namespace
 }  // namespace dosdeck

@@ -6,7 +6,6 @@
 
 #include "dosdeck/conio.h"
 #include "dosdeck/dos.h"
-#include "dosdeck/program.h"
 #include "session.h"
 
 namespace dos {
@@ -83,6 +82,12 @@ int16_t remove(const char* filename)
     return static_cast<int16_t>(Session::current().names().remove(filename));
 }
 
+std::string native_name(const char* filename)
+{
+    auto path = Session::current().names().resolve(filename ? filename : "", false);
+    return path ? path->string() : std::string(filename ? filename : "");
+}
+
 void exit(int16_t status) { Session::current().end(status); }
 
 void clrscr() { Session::current().text_screen().clear(); }
@@ -96,24 +101,3 @@ void textbackground(int16_t color) { Session::current().text_screen().set_backgr
 std::optional<std::string> read_word() { return Session::current().read_word(); }
 
 }  // namespace dos
-
-namespace dosdeck {
-
-int run_program(const char* name, DelayUnit delay_unit, void (*program_main)(), Rewind rewind)
-{
-    std::unique_ptr<Session> session;
-    try {
-        Options options = Options::from_environment(name, delay_unit);
-        options.rewind = rewind == Rewind::Offered;
-        session = std::make_unique<Session>(std::move(options));
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s\n", name, error.what());
-        return 2;
-    }
-    const int status = session->run(program_main);
-    session.reset();
-    end_if_signalled();
-    return status;
-}
-
-}  // namespace dosdeck

@@ -1,5 +1,6 @@
 #include "dos_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -162,9 +163,10 @@ fs::path find_drive_c()
     return data_home / "dosdeck" / "drive_c";
 }
 
-DosNames::DosNames(const fs::path& drive_c, const fs::path& current_dir)
+DosNames::DosNames(const fs::path& drive_c, const fs::path& current_dir, DataFiles data)
     : m_c { 'C', settled(drive_c.is_absolute() ? drive_c : current_dir / drive_c), {} }
     , m_z { 'Z', "/", {} }
+    , m_data(std::move(data))
 {
     fs::path cwd = settled(current_dir);
     m_cwd_on_c = lies_within(cwd, m_c.root);
@@ -223,7 +225,29 @@ std::optional<fs::path> DosNames::resolve(std::string_view dos_name, bool for_wr
     fs::path path = match_on_disk(located->drive->root, located->components);
     if (for_writing && !make_parent_folders(path, error))
         return std::nullopt;
+    if (!for_writing && !entry_exists(path)) {
+        if (std::optional<fs::path> data = data_file(*located))
+            return data;
+    }
     return path;
+}
+
+// The data folder's copy of a data file named in the current folder.
+std::optional<fs::path> DosNames::data_file(const Located& located) const
+{
+    const std::vector<std::string>& current = current_drive().current;
+    const std::vector<std::string>& components = located.components;
+    if (m_data.folder.empty() || located.drive != &current_drive() || components.size() != current.size() + 1
+        || !std::equal(current.begin(), current.end(), components.begin(), equal_ignoring_case))
+        return std::nullopt;
+    for (const std::string& name : m_data.names) {
+        if (!equal_ignoring_case(name, components.back()))
+            continue;
+        std::optional<std::string> on_disk = entry_on_disk(m_data.folder, name);
+        if (on_disk)
+            return m_data.folder / *on_disk;
+    }
+    return std::nullopt;
 }
 
 std::FILE* DosNames::open(std::string_view dos_name, const char* mode) const

@@ -34,11 +34,20 @@ namespace dosdeck {
 // Nothing is created here: the folder appears with the first file written.
 std::filesystem::path find_drive_c();
 
+// Files a program reads from its current folder that may be found in a
+// folder of their own instead: the pictures, installed in the data folder.
+struct DataFiles {
+    std::filesystem::path folder;
+    std::vector<std::string> names;
+};
+
 class DosNames {
 public:
     // current_dir is absolute and fixed: the programs never change directory.
-    // A relative drive_c is taken from current_dir.
-    DosNames(const std::filesystem::path& drive_c, const std::filesystem::path& current_dir);
+    // A relative drive_c is taken from current_dir. A file of data.names read
+    // from the current folder and missing there is read from data.folder.
+    DosNames(const std::filesystem::path& drive_c, const std::filesystem::path& current_dir,
+        DataFiles data = {});
 
     // The native path the name stands for. Each component takes the name of
     // the entry that exists under its case-insensitive match (an exact match
@@ -78,12 +87,14 @@ private:
     };
 
     std::optional<Located> locate(std::string_view dos_name, std::string* error) const;
+    std::optional<std::filesystem::path> data_file(const Located& located) const;
     const Drive* drive_named(char letter) const;
     const Drive& current_drive() const { return m_cwd_on_c ? m_c : m_z; }
 
     Drive m_c;
     Drive m_z;
     bool m_cwd_on_c;
+    DataFiles m_data;
 };
 
 }  // namespace dosdeck

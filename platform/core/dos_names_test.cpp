@@ -382,5 +382,41 @@ TEST(FindDriveC, FollowsTheEnvironment)
     }
 }
 
+// The pictures: read from the current folder, else from the data folder,
+// only under their own names, only straight in the current folder, never
+// for writing.
+TEST_F(DosNamesTest, DataFilesMissingFromTheCurrentFolderComeFromTheDataFolder)
+{
+    const fs::path data = m_root / "share" / "pictures";
+    write_file(data / "CELLS12.bmp", "installed");
+    write_file(data / "number.bmp", "installed");
+    write_file(m_root / "native" / "work" / "number.bmp", "own");
+    const fs::path work = m_root / "native" / "work";
+    const DosNames names(drive_c(), work, { data, { "CELLS12.bmp", "number.bmp", "absent.bmp" } });
+    const std::string work_dos = "Z:" + replace_all(work.string(), "/", "\\");
+    struct Case {
+        std::string name;
+        bool for_writing;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        { "CELLS12.bmp", false, data / "CELLS12.bmp" },
+        { "cells12.BMP", false, data / "CELLS12.bmp" },
+        { work_dos + "\\CELLS12.bmp", false, data / "CELLS12.bmp" },
+        { (work / "CELLS12.bmp").string(), false, data / "CELLS12.bmp" },
+        { "number.bmp", false, work / "number.bmp" },         // the current folder's own comes first
+        { "absent.bmp", false, work / "absent.bmp" },         // in neither: the name as it was
+        { "other.bmp", false, work / "other.bmp" },           // not a data file
+        { "sub\\CELLS12.bmp", false, work / "sub" / "CELLS12.bmp" },  // not straight in the current folder
+        { "CELLS12.bmp", true, work / "CELLS12.bmp" },        // written where the program is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.for_writing ? " for writing" : ""));
+        EXPECT_EQ(names.resolve(c.name, c.for_writing), c.expected);
+    }
+    const DosNames without(drive_c(), work);
+    EXPECT_EQ(without.resolve("CELLS12.bmp", false), work / "CELLS12.bmp");
+}
+
 }  // namespace
 }  // namespace dosdeck

@@ -15,7 +15,6 @@ static_assert(std::endian::native == std::endian::little,
     "the word scans take the byte at the lowest address as the lowest byte");
 
 constexpr uint64_t kEveryByte = 0x0101010101010101;
-constexpr uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7F;
 constexpr int kWordBytes = 8;
 
 uint64_t load_word(const uint8_t* bytes)
@@ -25,18 +24,25 @@ uint64_t load_word(const uint8_t* bytes)
     return word;
 }
 
+// Below this many pixels a search by words is quicker than a library call.
+constexpr int kLibrarySearchPx = 64;
+
 // High bit set in exactly the zero bytes of `word`; unlike the shorter
 // borrow trick it has no false hits, so the highest hit is exact too.
 uint64_t zero_bytes(uint64_t word)
 {
+    constexpr uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7F;
     return ~(((word & kLowSevenBits) + kLowSevenBits) | word | kLowSevenBits);
 }
 
 int lowest_byte(uint64_t hits) { return std::countr_zero(hits) / 8; }
 int highest_byte(uint64_t hits) { return (63 - std::countl_zero(hits)) / 8; }
 
-// Searches one row for the border colour eight pixels at a time: a fill
-// bounded by one colour spends nearly all its time looking for that colour.
+// Searches one row for the border colour: a fill bounded by one colour
+// spends nearly all its time looking for that colour, so the long searches
+// for it go to the C library's memchr and memrchr, which take many pixels at
+// a step; short searches, as in small cells, and the search for the end of
+// a run of border take eight pixels at a time.
 class RowScan {
 public:
     RowScan(const uint8_t* row, uint8_t border)
@@ -47,14 +53,18 @@ public:
     // First x in [from, to] on the border colour, else a column past `to`.
     int next_border(int from, int to) const
     {
-        int x = from;
-        for (; x + kWordBytes - 1 <= to; x += kWordBytes) {
-            if (uint64_t hits = zero_bytes(load_word(m_row + x) ^ m_pattern))
-                return x + lowest_byte(hits);
+        if (to - from < kLibrarySearchPx) {
+            int x = from;
+            for (; x + kWordBytes - 1 <= to; x += kWordBytes) {
+                if (uint64_t hits = zero_bytes(load_word(m_row + x) ^ m_pattern))
+                    return x + lowest_byte(hits);
+            }
+            while (x <= to && m_row[x] != m_border)
+                ++x;
+            return x;
         }
-        while (x <= to && m_row[x] != m_border)
-            ++x;
-        return x;
+        const void* found = std::memchr(m_row + from, m_border, static_cast<size_t>(to - from + 1));
+        return found ? static_cast<int>(static_cast<const uint8_t*>(found) - m_row) : to + 1;
     }
 
     // First x in [from, to] not on the border colour, else a column past `to`.
@@ -73,15 +83,19 @@ public:
     // Last x in [to, from], searching leftwards, on the border colour, or to - 1.
     int previous_border(int from, int to) const
     {
-        int x = from;
-        for (; x - kWordBytes + 1 >= to; x -= kWordBytes) {
-            const int first = x - kWordBytes + 1;
-            if (uint64_t hits = zero_bytes(load_word(m_row + first) ^ m_pattern))
-                return first + highest_byte(hits);
+        if (from - to < kLibrarySearchPx) {
+            int x = from;
+            for (; x - kWordBytes + 1 >= to; x -= kWordBytes) {
+                const int first = x - kWordBytes + 1;
+                if (uint64_t hits = zero_bytes(load_word(m_row + first) ^ m_pattern))
+                    return first + highest_byte(hits);
+            }
+            while (x >= to && m_row[x] != m_border)
+                --x;
+            return x;
         }
-        while (x >= to && m_row[x] != m_border)
-            --x;
-        return x;
+        const void* found = memrchr(m_row + to, m_border, static_cast<size_t>(from - to + 1));
+        return found ? static_cast<int>(static_cast<const uint8_t*>(found) - m_row) : to - 1;
     }
 
 private:
@@ -107,11 +121,16 @@ public:
             std::fill(row, row + kWordsPerRow, 0);
             m_reached[y] = true;
         }
-        for (int word = left / 64; word <= right / 64; ++word) {
-            const int low = std::max(left, word * 64) % 64;
-            const int high = std::min(right, word * 64 + 63) % 64;
-            row[word] |= (~uint64_t { 0 } >> (63 - high)) & (~uint64_t { 0 } << low);
+        const int first = left / 64, last = right / 64;
+        const uint64_t head = ~uint64_t { 0 } << (left % 64);
+        const uint64_t tail = ~uint64_t { 0 } >> (63 - right % 64);
+        if (first == last) {
+            row[first] |= head & tail;
+            return;
         }
+        row[first] |= head;
+        std::fill(row + first + 1, row + last, ~uint64_t { 0 });
+        row[last] |= tail;
     }
 
 private:

@@ -209,7 +209,7 @@ TEST_P(RandomFieldTest, MatchesAPixelByPixelSearch)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BorderDensities, RandomFieldTest, ::testing::Values(5, 25, 40, 45, 55));
+INSTANTIATE_TEST_SUITE_P(BorderDensities, RandomFieldTest, ::testing::Values(1, 5, 25, 40, 45, 55));
 
 }  // namespace
 }  // namespace dosdeck

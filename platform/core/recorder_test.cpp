@@ -246,8 +246,10 @@ TEST_F(RecorderTest, ALiveSessionReplaysHeadlessExactly)
 // A script's part, then live play: the recording holds both, and replays as one.
 TEST_F(RecorderTest, AScriptThatGoesLiveIsRecordedWithWhatFollows)
 {
+    // The snapshot is taken as the script is played, and is not recorded.
     Script script = Script::parse("mouse 30 40\nwait 2.5\nclick left\nkey b\nwait 17\ntime 23:59:59.90\n"
-                                  "down right\nsnap never.bmp\nwait 31.25\nup right\nkey Up\nwait 6\nlive\n",
+                                      "down right\nsnap "
+            + (m_dir / "played.bmp").string() + "\nwait 31.25\nup right\nkey Up\nwait 6\nlive\n",
         "part");
     auto batches = clicks_and_keys();
     batches.push_back({ 21ms, { key(0x011B) } });
@@ -255,7 +257,7 @@ TEST_F(RecorderTest, AScriptThatGoesLiveIsRecordedWithWhatFollows)
     Played live = play_live(batches, m_file, m_dir, std::move(script));
     ASSERT_EQ(live.status, 0);
     ASSERT_TRUE(live.trace.back().starts_with("typed 120")) << live.trace.back();
-    EXPECT_FALSE(fs::exists(m_dir / "never.bmp"));
+    EXPECT_TRUE(fs::exists(m_dir / "played.bmp"));
 
     const std::string recording = contents(m_file);
     EXPECT_NE(recording.find("\nwait 2.5\nclick left\nkey b\nwait 17\ntime 23:59:59.90\ndown right\n"

@@ -375,11 +375,12 @@ std::span<const ScriptEvent> ScriptPlayer::take_due(Nanos now)
 std::optional<Nanos> ScriptPlayer::next_event_time() const
 {
     auto events = m_script.events();
-    for (size_t i = m_next; i < events.size(); ++i) {
-        if (events[i].kind != ScriptEvent::Kind::Check)
-            return events[i].at;
-    }
-    return std::nullopt;
+    m_next_input = std::max(m_next_input, m_next);
+    while (m_next_input < events.size() && events[m_next_input].kind == ScriptEvent::Kind::Check)
+        ++m_next_input;
+    if (m_next_input == events.size())
+        return std::nullopt;
+    return events[m_next_input].at;
 }
 
 std::optional<Nanos> ScriptPlayer::next_stop(Nanos now) const

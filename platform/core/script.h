@@ -86,6 +86,9 @@ public:
 private:
     Script m_script;
     size_t m_next { 0 };
+    // The first event at or after m_next that is not a check; it only moves
+    // on, as m_next does, so a run of checks is passed over once in all.
+    mutable size_t m_next_input { 0 };
 };
 
 }  // namespace dosdeck

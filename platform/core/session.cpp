@@ -77,11 +77,20 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
     if (auto time = environment("DOSDECK_TIME")) {
         options.start_time = parse_time_of_day(*time);
         if (!options.start_time)
-            throw std::runtime_error("DOSDECK_TIME must be HH:MM:SS, not '" + *time + "'");
+            throw std::runtime_error("DOSDECK_TIME must be HH:MM:SS or HH:MM:SS.hh, not '" + *time + "'");
     }
     if (auto snapshot = environment("DOSDECK_SNAPSHOT"))
         options.snapshot = writable_snapshot(*snapshot);
-    options.snapshot_hash = environment("DOSDECK_SNAPSHOT_HASH") == "1";
+    if (auto hash = environment("DOSDECK_SNAPSHOT_HASH")) {
+        if (*hash != "0" && *hash != "1")
+            throw std::runtime_error("DOSDECK_SNAPSHOT_HASH must be 1 or 0, not '" + *hash + "'");
+        options.snapshot_hash = *hash == "1";
+    }
+    if (auto checks = environment("DOSDECK_CHECKS")) {
+        if (*checks != "report" && *checks != "stop")
+            throw std::runtime_error("DOSDECK_CHECKS must be stop or report, not '" + *checks + "'");
+        options.report_checks = *checks == "report";
+    }
     if (auto record = environment("DOSDECK_RECORD")) {
         if (options.video == VideoMode::Headless || (options.script && !options.script->goes_live()))
             throw std::runtime_error("DOSDECK_RECORD records what is played in a window; it cannot go with "
@@ -98,7 +107,7 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     , m_clock(m_options.start_time.value_or(m_host->paced() ? m_host->local_time_of_day() : kHeadlessStartOfDay))
     , m_stdin(*m_host)
     , m_text_screen(*m_host)
-    , m_names(m_options.drive_c, std::filesystem::current_path())
+    , m_names(m_options.drive_c, std::filesystem::current_path(), m_options.data)
     , m_pacer(*m_host)
     , m_input(choose_input())
 {
@@ -362,6 +371,10 @@ void Session::give(const ScriptEvent& event)
 void Session::check_screen(const ScriptEvent& event)
 {
     const std::string now = sha256_hex(m_screen.pixels());
+    if (m_options.report_checks) {
+        std::fprintf(stderr, "%s: screen %s\n", event.where.c_str(), now.c_str());
+        return;
+    }
     if (now == event.screen_hash)
         return;
     if (m_graphics_entered)

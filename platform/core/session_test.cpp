@@ -505,28 +505,55 @@ std::string contents(const std::filesystem::path& file)
     return text.str();
 }
 
+// A headless session of draws_red_then_blue under the script, with drive C:
+// in dir; its exit status, what it wrote to standard error and its last poll.
+struct ScriptedRun {
+    int status;
+    std::string errors;
+    Nanos last_poll;
+};
+
+ScriptedRun run_red_then_blue(Options options, const std::string& script, const std::filesystem::path& dir)
+{
+    options.video = VideoMode::Headless;
+    options.script = Script::parse(script, "in.txt");
+    options.drive_c = dir;
+    ScriptedRun run {};
+    {
+        testing::StreamFromFile errors(2, dir / "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC);
+        Session session(std::move(options), make_host(VideoMode::Headless));
+        run.status = session.run([&] { draws_red_then_blue(run.last_poll); });
+    }
+    run.errors = contents(dir / "stderr.txt");
+    return run;
+}
+
 TEST(Session, AReplayThatDiffersStopsThereAndLeavesItsSnapshot)
 {
     auto dir = testing::make_temp_dir("dosdeck-check");
     const std::string red = hash_of({ kRed }), both = hash_of({ kRed, kBlue });
-    Options options;
-    options.video = VideoMode::Headless;
-    options.script = Script::parse("wait 600\ncheck " + both + "\nwait 300\ncheck " + red + "\nwait 5000", "in.txt");
-    options.snapshot = dir / "end.bmp";
-    options.drive_c = dir;
-    Nanos last_poll {};
-    int status = 0;
-    {
-        testing::StreamFromFile errors(2, dir / "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC);
-        Session session(std::move(options), make_host(VideoMode::Headless));
-        status = session.run([&] { draws_red_then_blue(last_poll); });
-    }
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(contents(dir / "stderr.txt"), "in.txt:4: the screen differs (" + both + " now)\n");
-    EXPECT_EQ(last_poll, 800ms);  // the poll before 900 ms was the last
+    const ScriptedRun run = run_red_then_blue({ .snapshot = dir / "end.bmp" },
+        "wait 600\ncheck " + both + "\nwait 300\ncheck " + red + "\nwait 5000", dir);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.errors, "in.txt:4: the screen differs (" + both + " now)\n");
+    EXPECT_EQ(run.last_poll, 800ms);  // the poll before 900 ms was the last
     auto snapshot = testing::read_snapshot(dir / "end.bmp");
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ(sha256_hex(*snapshot), both);
+    std::filesystem::remove_all(dir);
+}
+
+// Reporting, every check line says what it finds, wrong ones included, and
+// the session runs on to its end: one run fills in a script's checks.
+TEST(Session, ReportedChecksNameWhatTheyFindAndNeverStop)
+{
+    auto dir = testing::make_temp_dir("dosdeck-report");
+    const std::string red = hash_of({ kRed }), both = hash_of({ kRed, kBlue });
+    const ScriptedRun run = run_red_then_blue({ .report_checks = true },
+        "wait 100\ncheck " + both + "\nwait 500\ncheck " + red + "\nwait 200", dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "in.txt:2: screen " + red + "\nin.txt:4: screen " + both + "\n");
+    EXPECT_EQ(run.last_poll, 700ms);  // the poll before the script ran out at 800 ms
     std::filesystem::remove_all(dir);
 }
 

@@ -1,5 +1,6 @@
 #include "sha256.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dosdeck {
@@ -28,6 +29,26 @@ uint32_t load_be32(const uint8_t* p)
     return uint32_t { p[0] } << 24 | uint32_t { p[1] } << 16 | uint32_t { p[2] } << 8 | p[3];
 }
 
+// One round, written so that the eight working variables never move: the
+// caller turns the roles round instead, eight rounds at a time.
+inline void sha_round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e, uint32_t f, uint32_t g,
+    uint32_t& h, uint32_t round_and_word)
+{
+    h += (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + (g ^ (e & (f ^ g))) + round_and_word;
+    d += h;
+    h += (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b)));
+}
+
+// The message schedule in sixteen words, each replaced by the one sixteen on.
+inline uint32_t next_word(std::array<uint32_t, 16>& w, size_t t)
+{
+    const uint32_t w15 = w[(t - 15) & 15];
+    const uint32_t w2 = w[(t - 2) & 15];
+    const uint32_t s0 = rotr(w15, 7) ^ rotr(w15, 18) ^ (w15 >> 3);
+    const uint32_t s1 = rotr(w2, 17) ^ rotr(w2, 19) ^ (w2 >> 10);
+    return w[t & 15] += s0 + w[(t - 7) & 15] + s1;
+}
+
 }  // namespace
 
 Sha256::Sha256() : m_state(kInitial) {}
@@ -36,19 +57,23 @@ void Sha256::update(std::span<const uint8_t> bytes)
 {
     m_total_bytes += bytes.size();
     size_t i = 0;
-    while (i < bytes.size()) {
-        size_t n = std::min(bytes.size() - i, m_block.size() - m_filled);
-        std::memcpy(m_block.data() + m_filled, bytes.data() + i, n);
-        m_filled += n;
-        i += n;
-        if (m_filled == m_block.size()) {
-            compress(m_block.data());
-            m_filled = 0;
-        }
+    if (m_filled != 0) {
+        i = std::min(bytes.size(), m_block.size() - m_filled);
+        std::memcpy(m_block.data() + m_filled, bytes.data(), i);
+        m_filled += i;
+        if (m_filled < m_block.size())
+            return;
+        compress(m_block.data());
+        m_filled = 0;
     }
+    for (; bytes.size() - i >= m_block.size(); i += m_block.size())
+        compress(bytes.data() + i);
+    m_filled = bytes.size() - i;
+    if (m_filled != 0)
+        std::memcpy(m_block.data(), bytes.data() + i, m_filled);
 }
 
-std::array<uint8_t, 32> Sha256::finish()
+Sha256Digest Sha256::finish()
 {
     const uint64_t bits = m_total_bytes * 8;
     // A one bit, zeros up to 8 bytes short of a block, then the length.
@@ -61,7 +86,7 @@ std::array<uint8_t, 32> Sha256::finish()
     for (int i = 0; i < 8; ++i)
         length[static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (56 - 8 * i));
     update(length);
-    std::array<uint8_t, 32> digest;
+    Sha256Digest digest;
     for (size_t i = 0; i < 8; ++i) {
         for (size_t b = 0; b < 4; ++b)
             digest[i * 4 + b] = static_cast<uint8_t>(m_state[i] >> (24 - 8 * b));
@@ -71,43 +96,46 @@ std::array<uint8_t, 32> Sha256::finish()
 
 void Sha256::compress(const uint8_t* block)
 {
-    std::array<uint32_t, 64> w;
+    std::array<uint32_t, 16> w;
     for (size_t t = 0; t < 16; ++t)
         w[t] = load_be32(block + 4 * t);
-    for (size_t t = 16; t < 64; ++t) {
-        uint32_t s0 = rotr(w[t - 15], 7) ^ rotr(w[t - 15], 18) ^ (w[t - 15] >> 3);
-        uint32_t s1 = rotr(w[t - 2], 17) ^ rotr(w[t - 2], 19) ^ (w[t - 2] >> 10);
-        w[t] = w[t - 16] + s0 + w[t - 7] + s1;
-    }
     auto [a, b, c, d, e, f, g, h] = m_state;
-    for (size_t t = 0; t < 64; ++t) {
-        uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[t] + w[t];
-        uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
+    for (size_t t = 0; t < 64; t += 8) {
+        auto word = [&](size_t i) { return kRound[t + i] + (t < 16 ? w[t + i] : next_word(w, t + i)); };
+        sha_round(a, b, c, d, e, f, g, h, word(0));
+        sha_round(h, a, b, c, d, e, f, g, word(1));
+        sha_round(g, h, a, b, c, d, e, f, word(2));
+        sha_round(f, g, h, a, b, c, d, e, word(3));
+        sha_round(e, f, g, h, a, b, c, d, word(4));
+        sha_round(d, e, f, g, h, a, b, c, word(5));
+        sha_round(c, d, e, f, g, h, a, b, word(6));
+        sha_round(b, c, d, e, f, g, h, a, word(7));
     }
     const std::array<uint32_t, 8> add { a, b, c, d, e, f, g, h };
     for (size_t i = 0; i < 8; ++i)
         m_state[i] += add[i];
 }
 
-std::string sha256_hex(std::span<const uint8_t> bytes)
+std::string to_hex(const Sha256Digest& digest)
 {
-    Sha256 hash;
-    hash.update(bytes);
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
-    for (uint8_t byte : hash.finish()) {
+    for (uint8_t byte : digest) {
         hex.push_back(kDigits[byte >> 4]);
         hex.push_back(kDigits[byte & 0x0F]);
     }
     return hex;
 }
+
+std::string portable_sha256_hex(std::span<const uint8_t> bytes)
+{
+    Sha256 hash;
+    hash.update(bytes);
+    return to_hex(hash.finish());
+}
+
+#ifdef __EMSCRIPTEN__
+std::string sha256_hex(std::span<const uint8_t> bytes) { return portable_sha256_hex(bytes); }
+#endif
 
 }  // namespace dosdeck

@@ -9,13 +9,22 @@
 
 namespace dosdeck {
 
+using Sha256Digest = std::array<uint8_t, 32>;
+
+// The digest in lower-case hexadecimal, by the quickest means the build has:
+// natively the system's crypto library, which uses the CPU's SHA
+// instructions where it has them; in the browser Sha256 below.
+std::string sha256_hex(std::span<const uint8_t> bytes);
+
+// Our own SHA-256, in portable C++: the browser's, and natively a second
+// opinion that the tests hold the library's digests against.
 class Sha256 {
 public:
     Sha256();
 
     void update(std::span<const uint8_t> bytes);
     // The digest of everything given; the object is spent afterwards.
-    std::array<uint8_t, 32> finish();
+    Sha256Digest finish();
 
 private:
     void compress(const uint8_t* block);
@@ -26,7 +35,8 @@ private:
     uint64_t m_total_bytes { 0 };
 };
 
-// The digest in lower-case hexadecimal.
-std::string sha256_hex(std::span<const uint8_t> bytes);
+std::string portable_sha256_hex(std::span<const uint8_t> bytes);
+
+std::string to_hex(const Sha256Digest& digest);
 
 }  // namespace dosdeck

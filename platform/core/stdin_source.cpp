@@ -12,28 +12,12 @@ namespace {
 // How long a lone ESC from a terminal may wait for the rest of a sequence.
 constexpr auto kEscapeSequenceWait = std::chrono::milliseconds(30);
 
-struct Sequence {
-    std::string_view bytes;  // after ESC
-    std::string_view key;    // as a script names it
-};
-
-constexpr Sequence kSequences[] = {
-    { "[A", "Up" }, { "[B", "Down" }, { "[C", "Right" }, { "[D", "Left" },
-    { "OA", "Up" }, { "OB", "Down" }, { "OC", "Right" }, { "OD", "Left" },
-    { "[H", "Home" }, { "[F", "End" }, { "OH", "Home" }, { "OF", "End" },
-    { "[1~", "Home" }, { "[2~", "Ins" }, { "[3~", "Del" }, { "[4~", "End" },
-    { "[5~", "PgUp" }, { "[6~", "PgDn" },
-    { "OP", "F1" }, { "OQ", "F2" }, { "OR", "F3" }, { "OS", "F4" },
-    { "[15~", "F5" }, { "[17~", "F6" }, { "[18~", "F7" }, { "[19~", "F8" },
-    { "[20~", "F9" }, { "[21~", "F10" }, { "[23~", "F11" }, { "[24~", "F12" },
-};
-
 // The codes come from the key table, as the window's and the scripts' do.
 uint16_t code_of(std::string_view key) { return parse_key(key).value_or(0); }
 
 enum class Match { None, Partial, Full };
 
-Match match_sequence(const std::deque<uint8_t>& bytes, const Sequence& s)
+Match match_sequence(const std::deque<uint8_t>& bytes, const TerminalSequence& s)
 {
     size_t available = bytes.size() - 1;
     size_t n = std::min(available, s.bytes.size());
@@ -76,7 +60,7 @@ std::optional<uint16_t> decode_terminal_key(std::deque<uint8_t>& bytes, bool com
         return code_for_byte(byte);
     }
     bool partial = false;
-    for (const Sequence& s : kSequences) {
+    for (const TerminalSequence& s : terminal_sequences()) {
         Match m = match_sequence(bytes, s);
         if (m == Match::Full) {
             bytes.erase(bytes.begin(), bytes.begin() + 1 + static_cast<long>(s.bytes.size()));

@@ -1,14 +1,13 @@
 // What the site's tests share: the built site served as web/build --serve
 // serves it, headless Chromium, the native programs as the reference, and
-// the end of a session as the page tells it.
+// the end of a session as the page tells it. The browser is loaded only by
+// the tests that open one: the others run where web/build has not been.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-
-import { chromium } from 'playwright-core';
 
 import { serveSite } from '../serve.mjs';
 import { parsePrograms } from '../table.js';
@@ -53,6 +52,7 @@ export async function openSite(contextOptions = {}) {
   const server = await serveSite(site);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-chromium-'));
+  const { chromium } = await import('playwright-core');
   const context = await chromium.launchPersistentContext(profile, {
     ...launchOptions(), viewport: { width: 1400, height: 1100 }, ...contextOptions,
   });
@@ -78,14 +78,27 @@ export async function openSite(contextOptions = {}) {
 }
 
 // The site and a browser whose contexts (a window each, of any size and
-// kind) come from newContext(); close() ends them all.
+// kind) come from newContext() or withPageAt(); close() ends them all.
 export async function openBrowser() {
   assert.ok(fs.existsSync(path.join(site, 'index.html')), 'web/build has not built the site');
   const server = await serveSite(site);
+  const { chromium } = await import('playwright-core');
   const browser = await chromium.launch(launchOptions());
+  const origin = `http://127.0.0.1:${server.address().port}`;
   return {
-    origin: `http://127.0.0.1:${server.address().port}`,
+    origin,
     newContext: (options) => browser.newContext(options),
+    // The page index.html?QUERY in a context of its own, closed however the body ends.
+    async withPageAt(contextOptions, query, body) {
+      const context = await browser.newContext(contextOptions);
+      try {
+        const page = await context.newPage();
+        await page.goto(`${origin}/index.html?${query}`);
+        return await body(page, context);
+      } finally {
+        await context.close();
+      }
+    },
     async close() {
       await browser.close();
       server.close();

@@ -26,16 +26,7 @@ after(async () => {
   await site?.close();
 });
 
-async function playing(contextOptions, query, body) {
-  const context = await site.newContext(contextOptions);
-  try {
-    const page = await context.newPage();
-    await page.goto(`${site.origin}/index.html?${query}`);
-    return await body(page, context);
-  } finally {
-    await context.close();
-  }
-}
+const playing = (contextOptions, query, body) => site.withPageAt(contextOptions, query, body);
 
 async function canvasSize(page) {
   return page.evaluate(() => {

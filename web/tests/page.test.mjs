@@ -108,7 +108,7 @@ describe('what a program writes stays in sight', () => {
       await waitForOutput(page, 'input the filename');
       await page.setInputFiles('#file-pick', { name: 'notes.bmp', mimeType: 'image/bmp', buffer: Buffer.from('not a picture') });
       // bmpview says why on standard error, which the page shows as an error.
-      const reason = 'bmpview: picture "notes.bmp" not shown: the file holds 13 of the 54 bytes it describes';
+      const reason = 'bmpview: picture "notes.bmp" not shown: not a BMP file (it does not start with BM)';
       await page.waitForFunction((text) => [...document.querySelectorAll('#output .error')]
         .some((line) => line.textContent.includes(text)), reason);
       assert.ok(await page.isVisible('#canvas'));

@@ -132,6 +132,42 @@ describe('Resume', () => {
     });
   });
 
+  test('only play withdraws the offer, and the bar keeps its places when it goes', async () => {
+    await withPage(async (page) => {
+      await playAndPause(page);
+      await page.reload();
+      await waitForFirstFrame(page);
+      const places = () => page.locator('#controls button:visible').evaluateAll((buttons) =>
+        Object.fromEntries(buttons.map((button) => [button.id, Math.round(button.getBoundingClientRect().x)])));
+      const before = await places();
+      assert.ok('resume' in before && 'rewind' in before, JSON.stringify(before));
+      // serpent takes no mouse: a move over its screen, and a key it does not take, are not play.
+      const box = await page.locator('#canvas').boundingBox();
+      await page.mouse.move(box.x + 100, box.y + 100);
+      await page.mouse.move(box.x + 101, box.y + 100);
+      await page.keyboard.press('Shift');
+      await page.waitForTimeout(300);
+      assert.ok(await page.isVisible('#resume'), 'still offered');
+      await page.keyboard.press('p');
+      await page.waitForTimeout(300);
+      assert.equal(await page.isVisible('#resume'), false, 'a key the program takes withdraws it');
+      const after = await places();
+      delete before.resume;
+      assert.deepEqual(after, before);
+      // tilepair is played with the mouse: there a move is play.
+      await page.goto(site.origin + '/index.html?program=tilepair');
+      await keep(page, 'tilepair', 'live\n');
+      await page.reload();
+      await waitForFirstFrame(page);
+      assert.ok(await page.isVisible('#resume'));
+      const tiles = await page.locator('#canvas').boundingBox();
+      await page.mouse.move(tiles.x + 100, tiles.y + 100);
+      await page.mouse.move(tiles.x + 110, tiles.y + 100);
+      await page.waitForTimeout(300);
+      assert.equal(await page.isVisible('#resume'), false, 'a mouse move in tilepair withdraws it');
+    });
+  });
+
   test('a kept session whose checks no longer hold is dropped with a message, and the game starts afresh', async () => {
     await withPage(async (page) => {
       await playAndPause(page);

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { centreOnDevicePixels, fitScreen } from '../fit.js';
+import { centreOnDevicePixels, deviceStep, fitScreen } from '../fit.js';
 import { LineInput } from '../line_input.js';
 import { parsePrograms } from '../table.js';
 
@@ -83,10 +83,10 @@ describe('the screen fills the space it has', () => {
   const cases = [
     [1400, 1100, 1, 2, 1280, 960],           // a whole factor that fills most of the height
     [2000, 1600, 1, 3, 1920, 1440],
-    [1920, 919, 1, 919 / 480, 1225, 919],    // 1x would fill 52 %: all the height, sharp
-    [1536, 694, 1.25, 867.5 / 480, 925, 693.6],
+    [1920, 919, 1, 1224 / 640, 1224, 918],   // 1x would fill 52 %: all the height, sharp, 4 wide for 3 high
+    [1536, 694, 1.25, 1140 / 640, 912, 684],   // whole steps of 5 device pixels, 4 wide for 3 high
     [844, 354, 3, 2, 426.666, 320],          // a phone held sideways: 2x fills 90 %
-    [390, 760, 3, 1170 / 640, 390, 292.333], // held upright: the width decides
+    [390, 760, 3, 1164 / 640, 388, 291],     // held upright: the width decides, in steps of 3 device pixels
     [500, 300, 1, 1, 640, 480],              // never below one device pixel a pixel
   ];
   for (const [width, height, ratio, factor, cssWidth, cssHeight] of cases) {
@@ -100,28 +100,48 @@ describe('the screen fills the space it has', () => {
     });
   }
 
+  // A place lands on a device pixel only on the browser's layout grid of 1/64 CSS pixel.
+  const onGrid = (css, ratio) => Number.isInteger(css * 64) && Math.abs(css * ratio - Math.round(css * ratio)) < 1e-9;
+
+  test('the fewest device pixels on the layout grid', () => {
+    assert.deepEqual([1, 1.25, 1.5, 1.75, 2, 2.5, 3].map(deviceStep), [1, 5, 3, 7, 1, 5, 3]);
+  });
+
+  test('a screen that takes all the space is whole device pixels on the layout grid', () => {
+    for (const [width, height, ratio] of [[1536, 694, 1.25], [1536, 694, 1.75], [700, 694, 2.5], [390, 760, 3]]) {
+      const size = fitScreen(width, height, ratio);
+      assert.ok(!Number.isInteger(size.factor), `${size.factor} at ${ratio}`);
+      assert.ok(onGrid(size.width, ratio) && onGrid(size.height, ratio), `${size.width}x${size.height} at ${ratio}`);
+      assert.equal(size.deviceWidth * 3, size.deviceHeight * 4);
+    }
+  });
+
   test('sits centred on whole device pixels, never above or left of its space', () => {
-    const at = centreOnDevicePixels({ left: 0.4, top: 36, width: 1000, height: 600 }, { width: 640, height: 480 }, 1.25);
-    assert.ok(Math.abs(at.left - 180) < 0.8 && Math.abs(at.top - 60) < 0.8, JSON.stringify(at));
-    for (const value of [(0.4 + at.left) * 1.25, (36 + at.top) * 1.25]) assert.ok(Math.abs(value - Math.round(value)) < 1e-9);
+    const space = { left: 0.25, top: 36, width: 1000, height: 600 };
+    for (const ratio of [1, 1.25, 1.5, 3]) {
+      const at = centreOnDevicePixels(space, { width: 640, height: 480 }, ratio);
+      assert.ok(Math.abs(at.left - 180) < 3 && Math.abs(at.top - 60) < 3, JSON.stringify(at));
+      assert.ok(onGrid(space.left + at.left, ratio) && onGrid(space.top + at.top, ratio), `${JSON.stringify(at)} at ${ratio}`);
+    }
     assert.deepEqual(centreOnDevicePixels({ left: 0, top: 0, width: 300, height: 200 }, { width: 640, height: 480 }, 1),
       { left: 0, top: 0 });
   });
 });
 
 describe('the table of programs', () => {
-  const header = 'name\tkind\twhat\thelp\tkeys\tmouse\tasks\tpictures\trewind';
+  const header = 'name\tkind\twhat\thelp\tkeys\tmouse\tasks\tpictures\trewind\ttouch';
 
   test('gives each program its lists and what the page needs to know', () => {
     const [game, console] = parsePrograms(header + '\n'
-      + 'g\tgame\ta game\tkeys\tLeft Right Space\tyes\t-\tA.bmp B.bmp\tyes\n'
-      + 'c\tconsole\ta sum\tasks for n\t-\t-\ttext\t-\t-\n');
+      + 'g\tgame\ta game\tkeys\tLeft Right Space\tyes\t-\tA.bmp B.bmp\tyes\tbuttons\n'
+      + 'c\tconsole\ta sum\tasks for n\t-\t-\ttext\t-\t-\ttap\n');
     assert.deepEqual(game.keys, ['Left', 'Right', 'Space']);
     assert.deepEqual(game.pictures, ['A.bmp', 'B.bmp']);
     assert.equal(game.mouse, true);
     assert.equal(game.graphical, true);
     assert.equal(game.usesTerminal, false);
     assert.equal(game.rewinds, true);
+    assert.equal(game.touchHelp, 'buttons');
     assert.deepEqual(console.keys, []);
     assert.equal(console.asks, 'text');
     assert.equal(console.usesTerminal, true);
@@ -132,9 +152,9 @@ describe('the table of programs', () => {
     for (const [text, why] of [
       ['name\tkind\n', /header/],
       [header + '\ng\tgame\ttoo few\n', /line 2: 3 cells/],
-      [header + '\ng\tgames\tw\th\t-\t-\t-\t-\t-\n', /unknown kind/],
-      [header + '\ng\tdemo\tw\th\t-\t-\tnumbers\t-\t-\n', /asks/],
-      [header + '\ng\tdemo\tw\th\t-\t-\t-\t-\tno\n', /rewind must be - or yes/],
+      [header + '\ng\tgames\tw\th\t-\t-\t-\t-\t-\tt\n', /unknown kind/],
+      [header + '\ng\tdemo\tw\th\t-\t-\tnumbers\t-\t-\tt\n', /asks/],
+      [header + '\ng\tdemo\tw\th\t-\t-\t-\t-\tno\tt\n', /rewind must be - or yes/],
     ]) assert.throws(() => parsePrograms(text), why);
   });
 });

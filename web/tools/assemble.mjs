@@ -15,7 +15,7 @@ import zlib from 'node:zlib';
 import { parsePrograms } from '../table.js';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const PAGE = ['style.css', 'manifest.webmanifest', 'page.js', 'table.js', 'catalogue.js', 'player.js', 'screen.js',
+const PAGE = ['style.css', 'manifest.webmanifest', 'page.js', 'table.js', 'shared.js', 'catalogue.js', 'player.js', 'screen.js',
   'fit.js', 'line_input.js', 'drive_c.js', 'touch_keys.js', 'terminal.js', 'saved_sessions.js'];
 const COMPRESSED = new Set(['.html', '.js', '.mjs', '.css', '.wasm', '.svg', '.bmp', '.webmanifest', '.txt']);
 const brotli = promisify(zlib.brotliCompress);
@@ -33,11 +33,11 @@ function listFiles(dir, prefix = '') {
   }).sort();
 }
 
-function pageWithTable(table) {
+function pageWithTable(table, programs) {
   if (table.includes('</')) throw new Error('programs.tsv may not hold "</"');
   const page = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
-  if (!page.includes('@PROGRAMS@')) throw new Error('index.html has no place for the table');
-  return page.replace('@PROGRAMS@', table.trim());
+  if (!page.includes('@PROGRAMS@') || !page.includes('@NAMES@')) throw new Error('index.html has no place for the table');
+  return page.replace('@PROGRAMS@', table.trim()).replace('@NAMES@', JSON.stringify(programs.map((p) => p.name)));
 }
 
 // The terminal library without its pointer to a source map the site does not carry.
@@ -72,7 +72,7 @@ async function assemble(site, root, wasmBin, modules, shots) {
   const programs = parsePrograms(table);
   fs.rmSync(site, { recursive: true, force: true });
   fs.mkdirSync(site, { recursive: true });
-  fs.writeFileSync(path.join(site, 'index.html'), pageWithTable(table));
+  fs.writeFileSync(path.join(site, 'index.html'), pageWithTable(table, programs));
   for (const file of PAGE) copy(path.join(web, file), path.join(site, file));
   for (const program of programs) {
     for (const ending of ['.js', '.wasm']) copy(path.join(wasmBin, program.name + ending), path.join(site, 'programs', program.name + ending));

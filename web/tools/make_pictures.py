@@ -26,13 +26,15 @@ import tempfile
 import time
 import zlib
 
-# The sixteen colours as the VGA shows them, and as the page's terminal does.
-VGA = [
-    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
-    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
-    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
-    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
-]
+# The sixteen colours as the screen shows them, from the page's copy of what
+# the C++ side defines.
+def read_palette():
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shared.js"), encoding="utf-8") as f:
+        block = re.search(r"PALETTE = \[(.*?)\]", f.read(), re.S).group(1)
+    return [tuple(bytes.fromhex(c)) for c in re.findall(r"'#([0-9a-f]{6})'", block)]
+
+
+VGA = read_palette()
 # ANSI colour numbers 0-7 name black, red, green, yellow, blue, magenta, cyan, white.
 ANSI_TO_VGA = [0, 4, 2, 6, 1, 5, 3, 7]
 COLUMNS, ROWS = 80, 25
@@ -292,6 +294,19 @@ def icon_rows(scale):
     return rows
 
 
+# A maskable icon may be cut to a circle of 80 % of its size: its artwork
+# stays inside that circle, on the background colour to the edges.
+MASKABLE_SIZE = 512
+MASKABLE_CELL = 20
+
+
+def maskable_icon_rows():
+    margin = (MASKABLE_SIZE - 16 * MASKABLE_CELL) // 2
+    blank = [0] * MASKABLE_SIZE
+    art = [[0] * margin + row + [0] * margin for row in icon_rows(MASKABLE_CELL)]
+    return [blank] * margin + art + [blank] * margin
+
+
 def icon_svg():
     parts = ['<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16" shape-rendering="crispEdges">']
     for y, line in enumerate(ICON):
@@ -332,6 +347,8 @@ def main(*folders):
     write(os.path.join(out, "icon.svg"), icon_svg().encode())
     for size in (192, 512):
         write(os.path.join(out, f"icon-{size}.png"), encode_png(size, size, icon_rows(size // 16), VGA))
+    write(os.path.join(out, "icon-maskable-512.png"),
+          encode_png(MASKABLE_SIZE, MASKABLE_SIZE, maskable_icon_rows(), VGA))
     if failures:
         sys.exit("no picture of " + "; ".join(failures))
 

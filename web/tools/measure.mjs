@@ -1,7 +1,8 @@
 // Figures of the built site in headless Chromium: the first frame on a cold
 // and a warm load, the bytes a game page and a console page bring over the
 // network, the main thread's idle cost for a paused game and a console
-// program waiting for a line, and the screen's size on three displays.
+// program waiting for a line, the screen's size on three displays, and what
+// a first visit fetches to keep the site for use offline.
 //
 //   node web/tools/measure.mjs [SECONDS_OF_IDLE]     (after web/build)
 import fs from 'node:fs';
@@ -117,6 +118,17 @@ for (const [what, options] of [
       + `(${Math.round(size.width * size.ratio)}x${Math.round(size.height * size.ratio)} device px, factor ${size.factor}), `
       + `${percent(share)} of the page's height`);
   }, options);
+}
+
+// What the service worker fetches after a first visit to keep the site for
+// use offline, as the server sends it: the compressed copy where there is one.
+{
+  const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+  const kept = JSON.parse(/const FILES = (\[.*?\]);/s.exec(worker)[1]);
+  const size = (file) => fs.statSync(path.join(site, file)).size;
+  const sent = kept.reduce((sum, file) => sum + (fs.existsSync(path.join(site, file + '.br')) ? size(file + '.br') : size(file)), 0);
+  const cached = kept.reduce((sum, file) => sum + size(file), 0);
+  console.log(`kept for offline use: ${kept.length} files, ${kb(sent)} over the network, ${kb(cached)} in the cache`);
 }
 
 server.close();

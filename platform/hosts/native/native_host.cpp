@@ -251,7 +251,9 @@ void* NativeHost::window_library_symbol(const char* name)
     if (!m_window_library)
         m_window_library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_window_library)
-        throw NoDisplayError(std::string("the window library could not be loaded: ") + dlerror());
+        throw NoDisplayError(std::string("the window library could not be loaded (") + dlerror()
+            + "); it lies in lib/dosdeck/ beside the program's bin/ folder, so start the program where it was "
+              "built or installed (cmake --install), not a copy of it alone");
     void* symbol = dlsym(m_window_library, name);
     if (!symbol)
         throw NoDisplayError("the window library " + file.string() + " has no " + name);

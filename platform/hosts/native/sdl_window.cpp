@@ -18,6 +18,7 @@
 #include "frame_changes.h"
 #include "lost_window.h"
 #include "surface_painter.h"
+#include "window_icon.h"
 #include "window_keys.h"
 
 namespace dosdeck {
@@ -30,7 +31,21 @@ constexpr auto kShortestWait = std::chrono::milliseconds(1);
 NoDisplayError no_display(const std::string& reason)
 {
     return NoDisplayError("there is no display to open a window on (" + reason
-        + "); set DOSDECK_VIDEO=headless to run without one");
+        + "). Start it from a desktop session, or over ssh -X from one; or play it in the browser, "
+          "on the page that web/build --serve serves from dosdeck's source folder. "
+          "DOSDECK_VIDEO=headless runs it unseen, for scripts");
+}
+
+// SDL would try its drivers one after the other, and the first of them
+// prints its own complaint before the program can say what is missing.
+bool display_named()
+{
+    for (const char* setting : { "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" }) {
+        const char* value = SDL_getenv(setting);
+        if (value && *value)
+            return true;
+    }
+    return false;
 }
 
 // With no display SDL falls back to drivers that show nothing, and the
@@ -49,6 +64,8 @@ public:
         // SDL would turn SIGINT and SIGTERM into a quit, and the program
         // would end as if its window had been closed; the core handles them.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (!display_named())
+            throw no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw no_display(SDL_GetError());
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -145,6 +162,7 @@ SDL_Window* create_window(const std::string& title)
     if (!window)
         throw no_display(SDL_GetError());
     SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
+    set_window_icon(window);
     return window;
 }
 

@@ -51,9 +51,26 @@ void widen_row_by(Pixel* out, const uint8_t* source, int count, int factor, cons
     }
 }
 
+// Twice as wide in 32 bits, the usual window: both copies of a pixel in one
+// 64-bit store from a table of pairs.
+void widen_row_twice(uint32_t* out, const uint8_t* source, int count, const std::array<uint64_t, 16>& pairs)
+{
+    for (int x = 0; x < count; ++x)
+        std::memcpy(out + 2 * x, &pairs[color_number(source[x])], sizeof(uint64_t));
+}
+
 template <typename Pixel>
 void widen_row(Pixel* out, const uint8_t* source, int count, int factor, const ColorTable<Pixel>& colors)
 {
+    if constexpr (sizeof(Pixel) == 4) {
+        if (factor == 2) {
+            std::array<uint64_t, 16> pairs;
+            for (size_t i = 0; i < pairs.size(); ++i)
+                pairs[i] = uint64_t { colors[i] } << 32 | colors[i];
+            widen_row_twice(out, source, count, pairs);
+            return;
+        }
+    }
     switch (factor) {
     case 1:
         widen_row_by<Pixel, 1>(out, source, count, factor, colors);

@@ -28,8 +28,6 @@ constexpr auto kStillAfter = 100ms;
 constexpr auto kRefresh = std::chrono::duration_cast<RealClock::duration>(std::chrono::nanoseconds(1'000'000'000 / 60));
 constexpr int kCodeSize = 32;
 
-enum ModifierBit : int32_t { kShift = 1, kCtrl = 2, kAlt = 4, kCapsLock = 8, kNumLock = 16 };
-
 // The canvas takes bytes in memory order red, green, blue, alpha.
 constexpr std::array<uint32_t, 16> rgba_palette()
 {
@@ -73,7 +71,7 @@ std::optional<InputEvent> translate(const std::array<int32_t, 4>& f, const char*
             .y = static_cast<int16_t>(std::clamp(f[2], 0, kScreenHeight - 1)) };
     case PageEvent::MouseButton:
         return InputEvent { .kind = InputEvent::Kind::MouseButton,
-            .button = f[1] == 0 ? MouseButton::Left : MouseButton::Right,
+            .button = static_cast<PageButton>(f[1]) == PageButton::Left ? MouseButton::Left : MouseButton::Right,
             .pressed = f[2] != 0 };
     case PageEvent::Quit:
         return InputEvent { .kind = InputEvent::Kind::Quit };

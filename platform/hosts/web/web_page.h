@@ -35,5 +35,10 @@ void dosdeck_web_wait(double milliseconds);
 void dosdeck_web_start_over(const char* script);
 }
 
-// What the page's events say, in fields[0].
+// What the page's events say, in fields[0]; the page's own copy of these
+// numbers is web/shared.js, which page_shared writes from here.
 enum class PageEvent : int32_t { Key = 1, MouseMove = 2, MouseButton = 3, Quit = 4, NamedKey = 5 };
+// A Key event's modifiers, in fields[1].
+enum ModifierBit : int32_t { kShift = 1, kCtrl = 2, kAlt = 4, kCapsLock = 8, kNumLock = 16 };
+// A MouseButton event's button, in fields[1] (fields[2] is 1 pressed, 0 let go).
+enum class PageButton : int32_t { Left = 0, Right = 1 };

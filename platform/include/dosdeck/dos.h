@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace dos {
 
@@ -48,6 +49,9 @@ char* getcwd(char* buffer, int16_t length);
 std::FILE* fopen(const char* filename, const char* mode);
 int16_t rename(const char* oldname, const char* newname);  // 0, or -1 with errno set
 int16_t remove(const char* filename);                     // 0, or -1 with errno set
+// The native file a DOS name stands for, to tell the user where it is; the
+// name as it is when it stands for none.
+std::string native_name(const char* filename);
 
 // Ends the program: snapshot, window and terminal are dealt with first.
 [[noreturn]] void exit(int16_t status);

@@ -15,6 +15,19 @@ using DelayUnit = std::chrono::nanoseconds;
 // offered to the games, which take only keys and the mouse and write no files.
 enum class Rewind : bool { NotOffered, Offered };
 
-int run_program(const char* name, DelayUnit delay_unit, void (*program_main)(), Rewind rewind = Rewind::NotOffered);
+// What --help says of a program and the pictures it cannot do without, from
+// the program's row of the table of programs (each build writes its own).
+struct About {
+    const char* name;
+    const char* what;
+    const char* keys;
+    const char* pictures;  // file names, separated by spaces; "" for none
+    const char* version;
+};
+
+// The program takes no arguments of its own: --help and --version are
+// answered here, anything else is refused with status 2 before it starts.
+int run_program(const About& about, int argc, char** argv, DelayUnit delay_unit, void (*program_main)(),
+    Rewind rewind = Rewind::NotOffered);
 
 }  // namespace dosdeck
