@@ -11,14 +11,16 @@ once it plays live, which it does once its processes have gone quiet:
 
 Measured, after F9 typed through XTEST:
 - to the first frame the window shows after it (X's damage notices), which
-  is the rewound screen where the window stays (not with a new window);
+  is the rewound screen where the window stays (not with a new window),
+  over 20 F9s half a second apart in each session;
 - to the program's end, from Esc and Space typed right after F9, which end
   either game: an upper bound of the time to live play again;
 - whether the window was unmapped or another mapped;
 - the memory (proportional set size) of all the program's processes, before
   F9 and after it.
 
-    tools/bench_rewind.py BIN_DIR PICTURES_DIR [--rounds N] [--minutes 1,10,60,480] [--programs serpent,tilepair]
+    tools/bench_rewind.py BIN_DIR PICTURES_DIR [--rounds N] [--tries N] [--minutes 1,10,60,480]
+                          [--programs serpent,tilepair]
 """
 import argparse
 import os
@@ -106,29 +108,36 @@ def wait_until_live(process, timeout=600):
     raise AssertionError("the program never came to play live")
 
 
-def first_damage_after(display_name, window, act, timeout=60):
-    """Seconds from act() to the next time the window's content changes."""
-    from Xlib import display
-    from Xlib.ext import damage
+def frames_after_f9(display_name, window, tries):
+    """Seconds from each F9, typed through XTEST by this process (no tool to start), to the next time the
+    window's content changes; the F9s half a second apart."""
+    from Xlib import X, XK, display
+    from Xlib.ext import damage, xtest
     x = display.Display(display_name)
     x.damage_query_version()
     x.create_resource_object("window", window).damage_create(damage.DamageReportRawRectangles)
-    x.sync()
-    while x.pending_events():
-        x.next_event()
-    started = time.monotonic()
-    act()
-    seen = None
-    while seen is None and time.monotonic() - started < timeout:
-        if not x.pending_events():
-            time.sleep(0.0002)
-        elif type(x.next_event()).__name__ == "DamageNotify":  # the class Xlib loaded for itself
-            seen = time.monotonic() - started
+    f9 = x.keysym_to_keycode(XK.string_to_keysym("F9"))
+    seen = []
+    for _ in range(tries):
+        x.sync()
+        while x.pending_events():
+            x.next_event()
+        started = time.monotonic()
+        xtest.fake_input(x, X.KeyPress, f9)
+        xtest.fake_input(x, X.KeyRelease, f9)
+        x.flush()
+        while time.monotonic() - started < 5:
+            if not x.pending_events():
+                time.sleep(0.0001)
+            elif type(x.next_event()).__name__ == "DamageNotify":  # the class Xlib loaded for itself
+                seen.append(time.monotonic() - started)
+                break
+        time.sleep(0.5)
     x.close()
     return seen
 
 
-def one_rewind(program, session, display_name, env, cwd, keys, with_keys):
+def one_rewind(program, session, display_name, env, cwd, keys, with_keys, tries=1):
     """F9 alone (the frame after it, the window, memory once quiet again), or F9 with the keys that end the
     program typed at once (the time to its end)."""
     with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as script:
@@ -149,7 +158,7 @@ def one_rewind(program, session, display_name, env, cwd, keys, with_keys):
             result["end"] = time.monotonic() - typed
         else:
             watch = MapWatch(display_name, window)
-            result["frame"] = first_damage_after(display_name, window, lambda: xdotool(env, "key", "F9"))
+            result["frames"] = frames_after_f9(display_name, window, tries)
             wait_until_live(process)
             result["after"] = memory_mb(tree(process.pid))
             result["unmapped"] = any(n[0] in ("unmap", "destroy", "map") for n in watch.collect())
@@ -172,6 +181,7 @@ def main():
     parser.add_argument("bin_dir")
     parser.add_argument("pictures")
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--tries", type=int, default=20, help="F9s in each session for the time to the next frame")
     parser.add_argument("--minutes", default="1,10,60,480")
     parser.add_argument("--programs", default="serpent,tilepair")
     options = parser.parse_args()
@@ -183,13 +193,13 @@ def main():
                 session = make(minutes)
                 rounds = 1 if minutes >= 60 else options.rounds
                 program = os.path.join(os.path.abspath(options.bin_dir), name)
-                alone = [one_rewind(program, session, display_name, env, options.pictures, keys, False)
+                alone = [one_rewind(program, session, display_name, env, options.pictures, keys, False, options.tries)
                          for _ in range(rounds)]
                 ended = [one_rewind(program, session, display_name, env, options.pictures, keys, True)
                          for _ in range(rounds)]
-                frames = sorted(r["frame"] * 1000 for r in alone if r["frame"] is not None)
-                frame = (f"median {statistics.median(frames):.1f} ms, worst {frames[-1]:.1f} ms"
-                         if frames else "none seen")
+                frames = sorted(f * 1000 for r in alone for f in r["frames"])
+                frame = (f"median {statistics.median(frames):.1f} ms, p90 {frames[int(len(frames) * 0.9) - 1]:.1f} ms, "
+                         f"worst {frames[-1]:.1f} ms of {len(frames)}" if frames else "none seen")
                 print(f"{name} {minutes:>3} min: F9 to the next frame {frame}; "
                       f"F9 and keys to the end {statistics.median(r['end'] for r in ended) * 1000:.0f} ms; "
                       f"window unmapped: {any(r['unmapped'] for r in alone)}; "
