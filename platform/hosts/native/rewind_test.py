@@ -8,6 +8,7 @@
   into the pause and p reaches the rewound game, which moves on. The
   recording holds what was kept and replays headless to the same screen,
   every check holding.
+- F9 held goes back 5 s with each repeat, without the window going away.
 - A window moved and sized by hand stays so; with --full-screen, under a
   window manager (openbox), a window in full screen stays so.
 - Recordings across rewinds and a resumed session replay with every check.
@@ -54,7 +55,11 @@ def keys(env, *steps, window=None):
 def screenshot(env, folder, program):
     before = set(glob.glob(os.path.join(folder, f"{program}-screenshot-*.bmp")))
     keys(env, ("F12", 0.3))
-    made = set(glob.glob(os.path.join(folder, f"{program}-screenshot-*.bmp"))) - before
+    for _ in range(40):  # a loaded machine may take a while
+        made = set(glob.glob(os.path.join(folder, f"{program}-screenshot-*.bmp"))) - before
+        if made:
+            break
+        time.sleep(0.05)
     assert len(made) == 1, "F12 saved no screenshot"
     with open(made.pop(), "rb") as shot:
         return shot.read()
@@ -111,6 +116,27 @@ def rewinds_in_the_same_window(display_name, folder, env):
     script = replays_whole("serpent", recording, folder, env, errors)
     recorded_keys = re.findall(r"^key (\S+)$", script, re.M)
     assert recorded_keys == ["Down", "p", "p", "Esc", "Space"], f"the recording after the rewinds:\n{script}"
+
+
+def held_f9_goes_back_per_repeat(display_name, folder, env):
+    """Paused from 0.8 s to 30.8 s: one F9 would stay in the pause; held for
+    1.5 s (X repeats after 660 ms, 25 times a second) F9 goes back to the start."""
+    resumed = os.path.join(folder, "held.txt")
+    with open(resumed, "w") as script:
+        script.write("wait 500\nkey Down\nwait 300\nkey p\nwait 30000\nlive\n")
+    serpent, window = start("serpent", env, folder, DOSDECK_INPUT=resumed)
+    paused = screenshot(env, folder, "serpent")
+    watch = MapWatch(display_name, window)
+    xdotool(env, "keydown", "F9")
+    time.sleep(1.5)
+    xdotool(env, "keyup", "F9")
+    time.sleep(0.3)
+    assert screenshot(env, folder, "serpent") != paused, "held F9 went back no further than one F9"
+    notices = watch.collect()
+    watch.close()
+    assert not notices, f"the window went away or another came while F9 was held: {notices}"
+    keys(env, ("Escape", 0.4), ("space", 0))
+    ended(serpent, "serpent after F9 held")
 
 
 def keeps_size_and_place(display_name, folder, env):
@@ -238,6 +264,7 @@ def main():
     with private_display("dosdeck-rewind-") as (name, folder, env):
         rewinds_in_the_same_window(name, folder, env)
         keeps_size_and_place(name, folder, env)
+        held_f9_goes_back_per_repeat(name, folder, env)
         recordings_replay_whole(folder, env)
         signals_around_f9(name, folder, env)
         if os.path.exists(os.path.join(sys.argv[1], "picdial")):
