@@ -112,6 +112,8 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     , m_input(choose_input())
 {
     m_outer = std::exchange(g_current, this);
+    if (m_options.script && m_options.script->goes_live())
+        m_fast_until = m_options.script->end();
     if (m_options.rewind && m_recorder)
         m_host->keep_checkpoints();
 }
@@ -124,7 +126,6 @@ std::unique_ptr<InputSource> Session::choose_input()
     if (m_options.script && !resumed)
         return make_script_input(*m_options.script, m_clock);
     if (resumed) {
-        m_fast_until = m_options.script->end();
         // The recording starts at the time of day the script starts with.
         ScriptPlayer player(*m_options.script);
         for (const ScriptEvent& event : player.take_leading_times())
