@@ -137,6 +137,24 @@ def frames_after_f9(display_name, window, tries):
     return seen
 
 
+def ended_within(process, seconds):
+    try:
+        process.wait(timeout=seconds)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
+
+
+def end_by_keys(process, env, name, keys):
+    """Types the keys that end the program into its window (which, before the window stayed, may be a new
+    one) until it has ended."""
+    while process.poll() is None:
+        for window in xdotool(env, "search", "--name", f"^{name}$").split():
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, capture_output=True)
+            subprocess.run(["xdotool", "key", *keys], env=env, capture_output=True)
+        ended_within(process, 1)
+
+
 def one_rewind(program, session, display_name, env, cwd, keys, with_keys, tries=1):
     """F9 alone (the frame after it, the window, memory once quiet again), or F9 with the keys that end the
     program typed at once (the time to its end)."""
@@ -154,8 +172,9 @@ def one_rewind(program, session, display_name, env, cwd, keys, with_keys, tries=
         if with_keys:
             typed = time.monotonic()
             xdotool(env, "key", "F9", *keys)
-            process.wait(timeout=600)
+            result["lost"] = not ended_within(process, 5)
             result["end"] = time.monotonic() - typed
+            end_by_keys(process, env, os.path.basename(program), keys)
         else:
             watch = MapWatch(display_name, window)
             result["frames"] = frames_after_f9(display_name, window, tries)
@@ -163,10 +182,7 @@ def one_rewind(program, session, display_name, env, cwd, keys, with_keys, tries=
             result["after"] = memory_mb(tree(process.pid))
             result["unmapped"] = any(n[0] in ("unmap", "destroy", "map") for n in watch.collect())
             watch.close()
-            windows = xdotool(env, "search", "--name", f"^{os.path.basename(program)}$").split()
-            xdotool(env, "windowfocus", "--sync", windows[-1])
-            xdotool(env, "key", *keys)
-            process.wait(timeout=600)
+            end_by_keys(process, env, os.path.basename(program), keys)
         assert process.returncode == 0, process.stderr.read()
         return result
     finally:
@@ -200,8 +216,10 @@ def main():
                 frames = sorted(f * 1000 for r in alone for f in r["frames"])
                 frame = (f"median {statistics.median(frames):.1f} ms, p90 {frames[int(len(frames) * 0.9) - 1]:.1f} ms, "
                          f"worst {frames[-1]:.1f} ms of {len(frames)}" if frames else "none seen")
+                lost = sum(r["lost"] for r in ended)
                 print(f"{name} {minutes:>3} min: F9 to the next frame {frame}; "
-                      f"F9 and keys to the end {statistics.median(r['end'] for r in ended) * 1000:.0f} ms; "
+                      f"F9 and keys to the end {statistics.median(r['end'] for r in ended) * 1000:.0f} ms"
+                      f"{f' (the keys lost in {lost} of {rounds})' if lost else ''}; "
                       f"window unmapped: {any(r['unmapped'] for r in alone)}; "
                       f"memory {alone[-1]['before']:.0f} -> {alone[-1]['after']:.0f} MB; "
                       f"resumed in {statistics.median(r['resumed'] for r in alone):.1f} s; {rounds} rounds",

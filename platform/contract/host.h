@@ -89,12 +89,14 @@ public:
     // program as it runs. Told before the screen opens that this session
     // rewinds; hosts that cannot keep copies start over instead.
     virtual void keep_checkpoints() {}
-    // At a poll of live play: the host may keep a copy of the program here,
-    // calling `prepare` first, which gives the core's note of its input so
-    // far. Returns at once in the process that goes on; in the copy, only
-    // once a rewind wakes it, with what that rewind handed it.
+    // At a poll: the host may keep a copy of the program here, calling
+    // `prepare` first, which gives the core's note of its input so far.
+    // `live_at` is where live play goes on (now, once it does), so that a
+    // script replayed at full speed gets the copies live play would have.
+    // Returns at once in the process that goes on; in the copy, only once a
+    // rewind wakes it, with what that rewind handed it.
     virtual std::optional<std::string> offer_checkpoint(std::chrono::nanoseconds /*program_time*/,
-        const std::function<uint64_t()>& /*prepare*/)
+        std::chrono::nanoseconds /*live_at*/, const std::function<uint64_t()>& /*prepare*/)
     {
         return std::nullopt;
     }

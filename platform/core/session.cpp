@@ -23,7 +23,6 @@ constexpr auto kWaitGranularity = 1ms;
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
 constexpr Nanos kHeadlessStartOfDay = 12h;
 constexpr Nanos kRewindSpan = 5s;
-constexpr Nanos kFastCopiesBeforeLive = 15s;
 constexpr uint16_t kRewindKey = 0x4300;  // F9, without Shift, Ctrl or Alt
 
 Session* g_current = nullptr;
@@ -266,12 +265,8 @@ void Session::offer_checkpoint()
 {
     if (!m_options.rewind || !m_recorder || !m_host->screen_open())
         return;
-    // Played at full speed, copies are made at the start and near the end
-    // only: copies of hours replayed would cost seconds before play goes on.
-    if (!m_pacer.paced() && m_offered_copy && m_clock.now() + kFastCopiesBeforeLive < m_fast_until)
-        return;
-    m_offered_copy = true;
-    auto woken = m_host->offer_checkpoint(m_clock.now(), [this] { return m_recorder->prepare_copy(); });
+    const Nanos live_at = m_pacer.paced() ? m_clock.now() : std::max(m_clock.now(), m_fast_until);
+    auto woken = m_host->offer_checkpoint(m_clock.now(), live_at, [this] { return m_recorder->prepare_copy(); });
     if (!woken)
         return;
     m_recorder->resume_copy();

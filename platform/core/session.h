@@ -141,7 +141,6 @@ private:
     bool m_delay_since_poll { false };
     bool m_hide_pointer { false };
     bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
-    bool m_offered_copy { false };
     Nanos m_fast_until {};  // where a script played at full speed goes on live
     uint32_t m_random { 1 };
     int m_screenshot_count { 0 };

@@ -78,7 +78,7 @@ bool FakeHost::take_typed(std::deque<uint8_t>& bytes)
 }
 
 std::optional<std::string> FakeHost::offer_checkpoint(std::chrono::nanoseconds program_time,
-    const std::function<uint64_t()>& prepare)
+    std::chrono::nanoseconds /*live_at*/, const std::function<uint64_t()>& prepare)
 {
     if (m_keeps_copies && (m_copies.empty() || program_time >= m_copies.back().at + std::chrono::seconds(1)))
         m_copies.push_back({ program_time, prepare() });

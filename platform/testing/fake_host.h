@@ -71,7 +71,7 @@ public:
     void set_stdout_colored(bool) override { }
     void start_over(const std::string& script) override { m_started_over.push_back(script); }
     int stop_signal() const override { return m_stop_signal; }
-    std::optional<std::string> offer_checkpoint(std::chrono::nanoseconds program_time,
+    std::optional<std::string> offer_checkpoint(std::chrono::nanoseconds program_time, std::chrono::nanoseconds live_at,
         const std::function<uint64_t()>& prepare) override;
     void rewind_in_place(std::chrono::nanoseconds to,
         const std::function<std::string(uint64_t mark, std::chrono::nanoseconds from)>& input_since) override;

@@ -17,8 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace window_link;
 
-constexpr Nanos kSpacing = 1s;
-
 // How far apart the copies of each age are kept: a rewind from an older one
 // plays a longer stretch, but only a held F9 reaches that far back.
 struct Tier {
@@ -52,11 +50,13 @@ Checkpoints::~Checkpoints()
         end(kept);
 }
 
-std::optional<std::string> Checkpoints::offer(Nanos program_time, const std::function<uint64_t()>& prepare)
+std::optional<std::string> Checkpoints::offer(Nanos program_time, Nanos live_at,
+    const std::function<uint64_t()>& prepare)
 {
-    if (m_next && program_time < *m_next)
+    const Nanos spacing = spacing_at(live_at - program_time);
+    if (m_last && *m_last / spacing == program_time / spacing)
         return std::nullopt;
-    m_next = program_time + kSpacing;
+    m_last = program_time;
     thin(program_time);
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
@@ -70,7 +70,7 @@ std::optional<std::string> Checkpoints::offer(Nanos program_time, const std::fun
         close(pair[1]);
         forget_ended();
         // A copy of itself at once, so that the next F9, however soon, has one.
-        m_next.reset();
+        m_last.reset();
         return handed;
     }
     close(pair[1]);

@@ -3,7 +3,8 @@
 // playing the whole session again. A copy is a fork made at one of the
 // program's polls; it sleeps until it is woken or the window's process ends.
 // The set stays small however long the session: one a second for the last
-// ten seconds, then fewer the older they are.
+// ten seconds, then fewer the older they are; a script replayed at full
+// speed gets the copies that live play would leave.
 #pragma once
 
 #include <functional>
@@ -28,11 +29,11 @@ public:
     Checkpoints(const Checkpoints&) = delete;
     Checkpoints& operator=(const Checkpoints&) = delete;
 
-    // Makes a copy when one is due; `prepare` (called only then) returns the
-    // caller's note of where its input stands. Returns at once in this
-    // process; in the copy only once a rewind wakes it, with what the rewind
-    // handed it.
-    std::optional<std::string> offer(Nanos program_time, const std::function<uint64_t()>& prepare);
+    // Makes a copy when one is due, as its age will be at `live_at`, where
+    // live play goes on; `prepare` (called only then) returns the caller's
+    // note of where its input stands. Returns at once in this process; in
+    // the copy only once a rewind wakes it, with what the rewind handed it.
+    std::optional<std::string> offer(Nanos program_time, Nanos live_at, const std::function<uint64_t()>& prepare);
 
     // Wakes the newest copy at or before `to` (or the oldest there is),
     // handing it what `input_since(its note, its time)` gives, and ends this
@@ -56,7 +57,7 @@ private:
     int m_window;
     int m_from_window;
     std::vector<Kept> m_kept;  // oldest first
-    std::optional<Nanos> m_next;
+    std::optional<Nanos> m_last;  // the time of the last copy made
 };
 
 }  // namespace dosdeck

@@ -260,11 +260,12 @@ void* NativeHost::window_library_symbol(const char* name)
     return symbol;
 }
 
-std::optional<std::string> NativeHost::offer_checkpoint(Nanos program_time, const std::function<uint64_t()>& prepare)
+std::optional<std::string> NativeHost::offer_checkpoint(Nanos program_time, Nanos live_at,
+    const std::function<uint64_t()>& prepare)
 {
     if (!m_checkpoints || !m_window)
         return std::nullopt;
-    return m_checkpoints->offer(program_time, prepare);
+    return m_checkpoints->offer(program_time, live_at, prepare);
 }
 
 void NativeHost::rewind_in_place(Nanos to, const std::function<std::string(uint64_t mark, Nanos from)>& input_since)

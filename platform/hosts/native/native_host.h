@@ -42,7 +42,8 @@ public:
     // In a window, the program goes on in a child of this process, which
     // becomes the window's (see window_process.h).
     void keep_checkpoints() override { m_rewinds = m_windowed; }
-    std::optional<std::string> offer_checkpoint(Nanos program_time, const std::function<uint64_t()>& prepare) override;
+    std::optional<std::string> offer_checkpoint(Nanos program_time, Nanos live_at,
+        const std::function<uint64_t()>& prepare) override;
     void rewind_in_place(Nanos to, const std::function<std::string(uint64_t mark, Nanos from)>& input_since) override;
 
 private:
