@@ -9,6 +9,7 @@
 #include "dosdeck/conio.h"
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
+#include "dosdeck/shown.h"
 #include "picture_reader.h"
 #include "screen_capture.h"
 
@@ -106,7 +107,7 @@ void ReportUnshown(const PictureRead& read, const char* filename)
 {
     std::string reason = Unshown(read);
     if (!reason.empty())
-        Warn(kWarningLeft, 10, "Not shown: " + reason, "picture \"" + std::string(filename) + "\" not shown: " + reason);
+        Warn(kWarningLeft, 10, "Not shown: " + reason, "picture \"" + dosdeck::shown(filename) + "\" not shown: " + reason);
 }
 
 // The capture holds the picture and 199 pixels right of and below its

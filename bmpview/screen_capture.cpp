@@ -18,7 +18,6 @@ namespace {
 constexpr int kHeadersBytes = 14 + 40;
 constexpr int kPaletteBytes = 16 * 4;
 constexpr uint32_t kPixelsPerMetre = 39;
-constexpr const char* kPartialSuffix = ".$$$";
 
 void PutLittle(uint8_t* bytes, uint32_t value, int count)
 {
@@ -119,9 +118,10 @@ bool Fail(const char* filename, const Failure& failure)
 
 }  // namespace
 
-// The capture goes to a file of its own beside the one it replaces, which
-// it takes the place of only once it is whole: a capture that fails leaves
-// an older one as it was.
+// The capture goes to a file of its own beside the one it replaces, under a
+// name no other capture has, which takes the place of the old one only once
+// it is whole: a capture that fails leaves an older one as it was, and
+// captures made at the same moment each leave a whole file.
 bool CopyScreen(const char* filename, int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
     const int32_t width = int32_t { right } - left + 1;
@@ -135,8 +135,8 @@ bool CopyScreen(const char* filename, int16_t left, int16_t top, int16_t right, 
     if (!palette)
         return Fail(filename, { "malloc for palette fail!", ENOMEM });
     FillPalette(palette.get());
-    const std::string partial = std::string(filename) + kPartialSuffix;
-    std::FILE* file = dos::fopen(partial.c_str(), "wb");
+    std::string partial;
+    std::FILE* file = dos::fopen_beside(filename, partial);
     if (!file)
         return Fail(filename, { "open file fail!", errno });
     Failure failure = WriteCapture(file, headers, std::move(palette), stride, { left, top, right, bottom });

@@ -5,6 +5,7 @@
 
 #include "dosdeck/conio.h"
 #include "dosdeck/dos.h"
+#include "dosdeck/shown.h"
 
 namespace common {
 
@@ -15,20 +16,10 @@ constexpr size_t kShownCharacters = 40;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// What was typed, safe to write to a terminal: control bytes as \xHH.
+// What was typed, cut short, safe to write to a terminal.
 std::string shown(std::string_view word)
 {
-    std::string text;
-    for (size_t i = 0; i < word.size() && i < kShownCharacters; ++i) {
-        auto byte = static_cast<unsigned char>(word[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            text += escaped;
-        } else {
-            text += word[i];
-        }
-    }
+    std::string text = dosdeck::shown(word.substr(0, kShownCharacters));
     if (word.size() > kShownCharacters)
         text += "...";
     return text;

@@ -5,6 +5,7 @@
 // drive C:'s files, and the waits that give the browser its thread back
 // until the deadline or the next input.
 import { DriveC } from './drive_c.js';
+import { attachGamepads, padHelp, parsePadTable } from './gamepad.js';
 import { LineInput } from './line_input.js';
 import { ScreenView } from './screen.js';
 import { SavedSessions } from './saved_sessions.js';
@@ -719,6 +720,26 @@ function showHelp(program) {
   });
 }
 
+// A gamepad gives its keys as the page's own buttons do, and its pointer and
+// clicks as the mouse does; with one plugged in, the help says what it gives.
+function attachPads(player, program) {
+  const table = parsePadTable(byId('gamepad').textContent.trim());
+  const help = padHelp(table, program);
+  if (!help) return;
+  window.addEventListener('gamepadconnected', () => {
+    byId('now-playing').textContent = program.name + ' — ' + help;
+    byId('now-playing').title = help;
+  });
+  const onScreen = (push) => (...args) => {
+    if (player.graphicsOpen) push(...args);
+  };
+  attachGamepads(table, program, {
+    pressKey: (name) => player.pressKey(name),
+    pointTo: onScreen((x, y) => player.push(EVENT.move, [x, y, 0])),
+    click: onScreen((button, down) => player.push(EVENT.button, [button === 'left' ? BUTTON.left : BUTTON.right, down ? 1 : 0, 0])),
+  });
+}
+
 function reportFaults(player) {
   window.addEventListener('error', (event) => {
     if (player.running) player.failed(event.message);
@@ -756,6 +777,7 @@ export async function play(program, params) {
   if (options.keepsSession) player.keepSession();
   if (program.keys.length && isTouchDevice())
     showTouchKeys(program.keys, (name) => player.pressKey(name), byId('keys-left'), byId('keys-right'));
+  attachPads(player, program);
   if (program.asks === 'file' && options.stdin === undefined) offerFilePicking(player);
   if (terminal) terminal.focus();
   if (program.asks === 'text' && isTouchDevice() && options.stdin === undefined) {

@@ -11,22 +11,39 @@ namespace blurkern {
 
 namespace {
 
+// The first error writing the file met; 0 while all went well.
+int writeError = 0;
+
 // The file's share of the output, written only when the file could be opened.
 template <typename... Values>
 void ToFile(std::FILE* stream, const char* format, Values... values)
 {
-    if (stream)
-        std::fprintf(stream, format, values...);
+    if (stream && std::fprintf(stream, format, values...) < 0 && writeError == 0)
+        writeError = errno ? errno : EIO;
 }
 
-// 0 when everything reached the file, else the error that stopped it; the
-// file is closed either way.
-int CloseFile(std::FILE* stream)
+// The file as it was before the tables, or nothing when it cannot be had.
+long OpenLength(std::FILE* stream)
 {
+    if (!stream)
+        return -1;
+    // Unbuffered, nothing is left over to reach the file after a cut.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    return std::fseek(stream, 0, SEEK_END) == 0 ? std::ftell(stream) : -1;
+}
+
+// 0 when everything reached the file, else the error that stopped it; a
+// table that did not reach the file whole is cut off again. The file is
+// closed either way.
+int CloseFile(std::FILE* stream, long length)
+{
+    int error = writeError != 0 ? writeError : std::ferror(stream) != 0 ? EIO : 0;
+    if (error && length >= 0)
+        dos::truncate(stream, static_cast<int32_t>(length));
     errno = 0;
-    bool failed = std::ferror(stream) != 0;
-    failed = std::fclose(stream) != 0 || failed;
-    return failed ? (errno ? errno : EIO) : 0;
+    if (std::fclose(stream) != 0 && !error)
+        error = errno ? errno : EIO;
+    return error;
 }
 
 }  // namespace
@@ -76,8 +93,10 @@ void main()
     double A = 1.0 / (6.283185307179586 * r * r);
     double a[7][7];
     // Missing folders are made on the way.
+    writeError = 0;
     std::FILE* stream = dos::fopen(kFileName, "a+");
     int fileError = stream ? 0 : errno;
+    const long length = OpenLength(stream);
     dos::clrscr();
     ToFile(stream, "-------------------------\n");
     double sum = FillTable(a, r, A);
@@ -93,7 +112,7 @@ void main()
     std::printf("\nresult1=%d\n", result);
     ToFile(stream, "\nresult=%d", result);
     if (stream)
-        fileError = CloseFile(stream);
+        fileError = CloseFile(stream, length);
     if (fileError) {
         std::fprintf(stderr, "blurkern: could not write %s (%s); the tables were only shown\n", kFileName,
             std::strerror(fileError));

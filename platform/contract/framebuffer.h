@@ -27,7 +27,7 @@ public:
         if (!contains(x, y))
             return;
         m_pixels[index(x, y)] = static_cast<uint8_t>(color & 0x0F);
-        m_dirty = true;
+        mark_dirty();
     }
 
     // Direct row access for span operations; the caller marks the frame dirty.
@@ -39,18 +39,26 @@ public:
     void clear()
     {
         m_pixels.fill(0);
-        m_dirty = true;
+        mark_dirty();
     }
 
-    void mark_dirty() { m_dirty = true; }
+    void mark_dirty()
+    {
+        m_dirty = true;
+        ++m_changes;
+    }
     bool dirty() const { return m_dirty; }
     void mark_presented() { m_dirty = false; }
+    // Counts the changes, so that a copy or a hash of the frame can tell
+    // whether it still holds.
+    uint64_t changes() const { return m_changes; }
 
 private:
     static constexpr int index(int x, int y) { return y * kScreenWidth + x; }
 
     std::array<uint8_t, kScreenPixels> m_pixels {};
     bool m_dirty { true };
+    uint64_t m_changes { 0 };
 };
 
 }  // namespace dosdeck

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <utility>
 
 #include "dosdeck/conio.h"
@@ -59,9 +60,34 @@ char* getcwd(char* buffer, int16_t length)
     return buffer;
 }
 
+// A FIFO or device may keep the open waiting; a stop signal ends it with
+// EINTR, and the program then ends as at any other stop.
 std::FILE* fopen(const char* filename, const char* mode)
 {
-    return Session::current().names().open(filename, mode);
+    Session& session = Session::current();
+    std::FILE* file = session.names().open(filename, mode);
+    if (!file && errno == EINTR)
+        session.end_if_stopped();
+    return file;
+}
+
+std::FILE* fopen_beside(const char* filename, std::string& temporary)
+{
+    if (!filename) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return Session::current().names().create_beside(filename, temporary);
+}
+
+int16_t truncate(std::FILE* stream, int32_t length)
+{
+    if (!stream || length < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::fflush(stream);
+    return ftruncate(fileno(stream), length) == 0 ? 0 : -1;
 }
 
 int16_t rename(const char* oldname, const char* newname)

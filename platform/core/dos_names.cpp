@@ -7,6 +7,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "whole_file.h"
+
 namespace dosdeck {
 
 namespace fs = std::filesystem;
@@ -266,7 +268,26 @@ std::FILE* DosNames::open(std::string_view dos_name, const char* mode) const
         errno = EISDIR;
         return nullptr;
     }
+    if (std::strpbrk(mode, "wa+") && is_read_only(*path)) {
+        errno = EACCES;
+        return nullptr;
+    }
     return std::fopen(path->c_str(), mode);
+}
+
+std::FILE* DosNames::create_beside(std::string_view dos_name, std::string& temporary) const
+{
+    std::optional<fs::path> path = resolve(dos_name, true);
+    if (!path)
+        return nullptr;
+    fs::path created;
+    std::FILE* file = dosdeck::create_beside(*path, created);
+    if (!file)
+        return nullptr;
+    const size_t folder_end = dos_name.find_last_of("\\/:");
+    const std::string_view folder = folder_end == std::string_view::npos ? std::string_view {} : dos_name.substr(0, folder_end + 1);
+    temporary = std::string(folder) + created.filename().string();
+    return file;
 }
 
 int DosNames::rename(std::string_view old_name, std::string_view new_name) const
@@ -280,6 +301,10 @@ int DosNames::rename(std::string_view old_name, std::string_view new_name) const
     const fs::file_status target = fs::status(*to, ignored);
     if (fs::exists(target) && !fs::is_regular_file(target) && !fs::is_directory(target)) {
         errno = EEXIST;
+        return -1;
+    }
+    if (is_read_only(*to)) {
+        errno = EACCES;
         return -1;
     }
     return std::rename(from->c_str(), to->c_str()) == 0 ? 0 : -1;

@@ -58,13 +58,21 @@ public:
     std::optional<std::filesystem::path> resolve(std::string_view dos_name, bool for_writing,
         std::string* error = nullptr) const;
 
-    // fopen of the resolved name; modes with 'w' or 'a' count as writing.
+    // fopen of the resolved name; modes with 'w' or 'a' count as writing
+    // (missing folders are made), and a mode with 'w', 'a' or '+' on a
+    // read-only file (see whole_file.h) gives EACCES.
     // Null with errno set on failure; a drive other than C: or Z: gives ENOENT.
     std::FILE* open(std::string_view dos_name, const char* mode) const;
 
+    // A new file beside the named one, under a name of its own, open for
+    // writing; its DOS name (the same folder's) in `temporary`. Null with
+    // errno set on failure.
+    std::FILE* create_beside(std::string_view dos_name, std::string& temporary) const;
+
     // The C library's rename and remove of the resolved names: 0, or -1 with
     // errno set. A rename replaces an existing file of the new name, found
-    // regardless of case, but no device or pipe (EEXIST).
+    // regardless of case, but no device or pipe (EEXIST) and no read-only
+    // file (EACCES).
     int rename(std::string_view old_name, std::string_view new_name) const;
     int remove(std::string_view dos_name) const;
 

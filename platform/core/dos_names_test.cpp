@@ -287,6 +287,44 @@ TEST_F(DosNamesTest, RenameAndRemoveFailWithTheReason)
     EXPECT_TRUE(fs::is_fifo(drive_c() / "PIPE"));
 }
 
+// As DOS's read-only attribute, for root as well.
+TEST_F(DosNamesTest, AReadOnlyFileIsNeitherOpenedToWriteNorReplaced)
+{
+    DosNames names = names_from(kOnZ);
+    const fs::path gauss = drive_c() / "TC" / "MyCode" / "gauss.txt";
+    fs::permissions(gauss, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    write_file(drive_c() / "TC" / "NEW.TMP", "newer");
+    for (const char* mode : { "w", "a", "a+", "r+" }) {
+        errno = 0;
+        EXPECT_EQ(names.open("c:\\tc\\mycode\\GAUSS.TXT", mode), nullptr) << mode;
+        EXPECT_EQ(errno, EACCES) << mode;
+    }
+    errno = 0;
+    EXPECT_EQ(names.rename("c:\\tc\\new.tmp", "c:\\tc\\mycode\\gauss.txt"), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(read_file(gauss), "old");
+    std::FILE* reading = names.open("c:\\tc\\mycode\\gauss.txt", "r");
+    EXPECT_NE(reading, nullptr);
+    if (reading)
+        std::fclose(reading);
+}
+
+TEST_F(DosNamesTest, AFileMadeBesideAnotherHasADosNameInTheSameFolder)
+{
+    DosNames names = names_from(kOnZ);
+    std::string first, second;
+    std::FILE* a = names.create_beside("c:\\tc\\SCREEN.BMP", first);
+    std::FILE* b = names.create_beside("c:\\tc\\SCREEN.BMP", second);
+    ASSERT_TRUE(a && b);
+    std::fputs("whole", a);
+    std::fclose(a);
+    std::fclose(b);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.starts_with("c:\\tc\\SCREEN.BMP.")) << first;
+    EXPECT_EQ(names.rename(first.c_str(), "c:\\tc\\SCREEN.BMP"), 0);
+    EXPECT_EQ(read_file(drive_c() / "TC" / "SCREEN.BMP"), "whole");
+}
+
 TEST_F(DosNamesTest, RelativeDriveCFolderIsTakenFromTheCurrentDirectory)
 {
     DosNames names("drive_c", m_root);

@@ -15,15 +15,17 @@ public:
         , m_recorder(recorder)
     {
         for (const ScriptEvent& event : m_player.take_leading_times())
-            clock.set_time_of_day(event.time_of_day);
+            clock.set_time_of_day(event.time_of_day());
     }
 
     bool reached_live() const { return m_reached_live; }
 
     void offer(const InputEvent& event, InputTarget& target) override
     {
-        if (event.kind == InputEvent::Kind::Quit)
+        if (event.kind == InputEvent::Kind::Quit) {
+            m_closed = true;
             target.end_program(0);
+        }
     }
     void take_due(InputTarget& target) override
     {
@@ -68,11 +70,14 @@ public:
     {
         return m_player.played_out(target.now()) && !target.input_unread();
     }
+    // Closing the window stops a replay as a stop signal does.
+    const ScriptEvent* unshown() const override { return m_closed ? nullptr : m_player.next_unshown(); }
 
 private:
     ScriptPlayer m_player;
     Recorder* m_recorder;
     bool m_reached_live { false };
+    bool m_closed { false };
 };
 
 // The window's input as it comes, or the terminal's keys while no window is
@@ -203,6 +208,7 @@ public:
     }
     bool wait_for_key(InputTarget& target) override { return now_playing().wait_for_key(target); }
     bool used_up(const InputTarget& target) override { return m_going_live && m_live->used_up(target); }
+    const ScriptEvent* unshown() const override { return m_script.unshown(); }
     std::optional<std::string> finish(Nanos end) override { return m_live->finish(end); }
 
 private:

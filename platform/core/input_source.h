@@ -61,6 +61,9 @@ public:
     // The program ends at its next poll or key wait.
     virtual bool used_up(const InputTarget& target) = 0;
 
+    // A script's first check or snap that was never reached.
+    virtual const ScriptEvent* unshown() const { return nullptr; }
+
     // At the end of the session; a message when something could not be saved.
     virtual std::optional<std::string> finish(Nanos /*end*/) { return std::nullopt; }
 };

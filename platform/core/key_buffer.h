@@ -1,10 +1,11 @@
 // The BIOS keyboard buffer: key codes in the order they came, read by
-// bioskey, getch and kbhit. Like the BIOS it drops keys when full.
+// bioskey, getch and kbhit. Like the BIOS's it has a fixed size and drops
+// the keys that come while it is full.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <array>
 #include <optional>
 
 namespace dosdeck {
@@ -18,26 +19,30 @@ public:
     // never be read, and every key behind it would be lost.
     void push(uint16_t code)
     {
-        if (code != 0 && m_keys.size() < kCapacity)
-            m_keys.push_back(code);
+        if (code != 0 && m_count < kCapacity)
+            m_keys[(m_first + m_count++) % kCapacity] = code;
     }
     std::optional<uint16_t> peek() const
     {
-        if (m_keys.empty())
+        if (m_count == 0)
             return std::nullopt;
-        return m_keys.front();
+        return m_keys[m_first];
     }
     std::optional<uint16_t> pop()
     {
         auto code = peek();
-        if (code)
-            m_keys.pop_front();
+        if (code) {
+            m_first = (m_first + 1) % kCapacity;
+            --m_count;
+        }
         return code;
     }
-    bool empty() const { return m_keys.empty(); }
+    bool empty() const { return m_count == 0; }
 
 private:
-    std::deque<uint16_t> m_keys;
+    std::array<uint16_t, kCapacity> m_keys {};
+    size_t m_first { 0 };
+    size_t m_count { 0 };
 };
 
 }  // namespace dosdeck

@@ -101,6 +101,59 @@ TEST_F(LiveSession, AnIdleStepEndsWhenTheWindowsInputComes)
     }
 }
 
+// A program paused on a still screen polls the keyboard a hundred times a
+// second; its idle steps are slept as a few long waits, one step a poll as
+// before, and program time never runs ahead of real time.
+TEST_F(LiveSession, AStillScreenSleepsItsIdleStepsAsFewLongWaits)
+{
+    int polls = 0;
+    int sleeps_in_the_last_five_seconds = 0;
+    run([&] {
+        open_window();
+        gfx::putpixel(0, 0, gfx::WHITE);
+        while (now() < 10s) {
+            if (now() == 5s)
+                sleeps_in_the_last_five_seconds = -host().sleeps();
+            EXPECT_EQ(dos::kbhit(), 0);
+            ++polls;
+            EXPECT_LE(now(), host().elapsed());
+            EXPECT_GE(now(), host().elapsed() - 1s);
+        }
+        sleeps_in_the_last_five_seconds += host().sleeps();
+    });
+    EXPECT_EQ(polls, 1000);
+    EXPECT_LE(host().sleeps(), 100);
+    EXPECT_LE(sleeps_in_the_last_five_seconds, 12);
+}
+
+// However long the wait, input ends it when it comes, and the program sees
+// it at its next poll.
+TEST_F(LiveSession, InputEndsALongIdleWaitAtOnce)
+{
+    host().arrive(20300ms, key(0x1E61));
+    run([&] {
+        open_window();
+        while (!dos::kbhit()) { }
+        EXPECT_EQ(host().elapsed(), 20300ms);
+        EXPECT_LE(now(), 20300ms);
+        EXPECT_EQ(dos::bioskey(0), 0x1E61);
+    });
+}
+
+// A program that draws as it polls is shown what it draws in time: its
+// steps are slept one by one.
+TEST_F(LiveSession, AProgramDrawingAsItPollsSleepsStepByStep)
+{
+    run([&] {
+        open_window();
+        for (int16_t x = 0; x < 300; ++x) {
+            gfx::putpixel(x, 0, gfx::WHITE);
+            EXPECT_EQ(dos::kbhit(), 0);
+            EXPECT_EQ(host().elapsed(), now());
+        }
+    });
+}
+
 TEST_F(LiveSession, AKeyWaitFollowsRealTimeToTheKey)
 {
     host().arrive(250ms, key(0x2D78));
@@ -172,6 +225,19 @@ TEST_F(LiveSession, ClosingTheWindowEndsTheProgramInThePollThatWaits)
     EXPECT_EQ(host().elapsed(), 25ms);
 }
 
+// The user stopped the replay; it did not end before its checks by itself.
+TEST_F(LiveSession, ClosingTheWindowDuringAReplayIsNoFailure)
+{
+    m_script = Script::parse("wait 1000\ncheck " + std::string(64, '0') + "\n", "s");
+    host().arrive(25ms, { .kind = InputEvent::Kind::Quit });
+    int status = run([&] {
+        open_window();
+        for (;;)
+            dos::kbhit();
+    });
+    EXPECT_EQ(status, 0);
+}
+
 // Without a window the keys come from the terminal, where an ESC may begin
 // a key's sequence or be the Esc key.
 TEST_F(LiveSession, AnEscapeOnTheTerminalWaitsBrieflyForTheRestOfItsSequence)
@@ -227,12 +293,14 @@ TEST_F(LiveSession, AScriptThatGoesLivePlaysAtFullSpeedThenFollowsRealTime)
 
 uint16_t kF9 = 0x4300;
 
-// Keys a game reads until Esc.
+// Keys a game in play reads until Esc, drawing as it polls, so that
+// program time keeps level with real time.
 std::vector<uint16_t> read_keys_until_esc()
 {
     open_window();
     std::vector<uint16_t> read;
-    while (read.empty() || read.back() != 0x011B) {
+    for (int16_t x = 0; read.empty() || read.back() != 0x011B; ++x) {
+        gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
         if (dos::kbhit())
             read.push_back(dos::bioskey(0));
     }

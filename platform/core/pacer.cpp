@@ -1,5 +1,7 @@
 #include "pacer.h"
 
+#include <algorithm>
+
 namespace dosdeck {
 
 namespace {
@@ -13,6 +15,12 @@ constexpr auto kMinSleep = 8ms;
 constexpr auto kPumpInterval = 8ms;
 // A program that falls this far behind real time stops trying to catch up.
 constexpr auto kMaxLag = 50ms;
+// A screen unchanged for this long stands still, and an idle wait may last a
+// fraction of the time it has stood still, up to the longest: a change the
+// program then draws shows at most that fraction late.
+constexpr auto kStillAfter = 100ms;
+constexpr int kStillFraction = 8;
+constexpr auto kLongestIdleWait = 1s;
 
 }  // namespace
 
@@ -33,6 +41,19 @@ RealClock::time_point Pacer::deadline(Nanos program_time) const
 Nanos Pacer::program_time_at(RealClock::time_point real) const
 {
     return m_program_anchor + std::chrono::duration_cast<Nanos>(real - m_real_anchor);
+}
+
+RealClock::time_point Pacer::idle_deadline(Nanos to, bool screen_dirty) const
+{
+    const auto due = deadline(to);
+    const auto now = m_host.now();
+    if (!m_paced || screen_dirty || !m_host.screen_open() || due <= now)
+        return due;
+    const auto still = now - m_last_frame;
+    if (still < kStillAfter)
+        return due;
+    const auto longer = std::min<RealClock::duration>(kLongestIdleWait, still / kStillFraction);
+    return std::max(due, now + longer);
 }
 
 std::optional<RealClock::time_point> Pacer::sleep_needed(Nanos program_time)

@@ -24,6 +24,17 @@ public:
     RealClock::time_point deadline(Nanos program_time) const;
     Nanos program_time_at(RealClock::time_point real) const;
 
+    // Where an idle step that ends at program time `to` sleeps until. A
+    // program with nothing to do polls the keyboard a hundred times a second,
+    // and each step slept on its own wakes the machine. Once the screen has
+    // stood still for a while, the step is slept as one longer wait (the
+    // longer the stiller, up to a second) and the steps it stands for then
+    // run at once, one a poll, as the program polls again: program time lags
+    // real time meanwhile, never leads it. Input ends the wait at once.
+    RealClock::time_point idle_deadline(Nanos to, bool screen_dirty) const;
+    // The screen changed and was shown.
+    void note_frame() { m_last_frame = m_host.now(); }
+
     // Where to sleep until, when program time has run far enough ahead of
     // real time to be worth a sleep; a program that has fallen far behind
     // stops trying to catch up.
@@ -40,6 +51,7 @@ private:
     RealClock::time_point m_real_anchor;
     Nanos m_program_anchor { 0 };
     RealClock::time_point m_last_pump {};
+    RealClock::time_point m_last_frame {};
 };
 
 }  // namespace dosdeck

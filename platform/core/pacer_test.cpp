@@ -73,5 +73,59 @@ TEST(Pacer, TheScreenIsAskedForInputEveryEightMillisecondsAtMost)
     EXPECT_FALSE(pacer.pump_due());
 }
 
+// An idle step ahead of real time sleeps longer, the longer the screen has
+// stood still: an eighth of that time, at least the step, at most a second.
+TEST(Pacer, AnIdleStepOnAStillScreenSleepsAFractionOfHowLongItStoodStill)
+{
+    struct Case {
+        const char* what;
+        FakeHost::Since still;
+        bool dirty;
+        bool screen_open;
+        FakeHost::Since sleep;  // from now, for a step due 10 ms from now
+    };
+    for (const Case& c : {
+             Case { "just drawn", 0ms, false, true, 10ms },
+             Case { "still for less than 100 ms", 99ms, false, true, 10ms },
+             Case { "still for 100 ms", 100ms, false, true, 12500us },
+             Case { "still for 400 ms", 400ms, false, true, 50ms },
+             Case { "still for 8 s", 8s, false, true, 1s },
+             Case { "still for a minute", 60s, false, true, 1s },
+             Case { "drawn but not shown yet", 60s, true, true, 10ms },
+             Case { "no screen", 60s, false, false, 10ms },
+         }) {
+        FakeHost host;
+        if (c.screen_open)
+            host.open_screen("test");
+        Pacer pacer(host);
+        pacer.note_frame();
+        host.spend(c.still);
+        pacer.go_live(std::chrono::duration_cast<Nanos>(c.still));
+        const Nanos to = std::chrono::duration_cast<Nanos>(c.still) + 10ms;
+        EXPECT_EQ(pacer.idle_deadline(to, c.dirty) - host.now(), c.sleep) << c.what;
+    }
+}
+
+// Steps slept through in a longer wait are owed, and run at once.
+TEST(Pacer, AnIdleStepBehindRealTimeIsDueAtOnce)
+{
+    FakeHost host;
+    host.open_screen("test");
+    Pacer pacer(host);
+    pacer.note_frame();
+    host.spend(10s);
+    EXPECT_EQ(pacer.idle_deadline(9990ms, false), pacer.deadline(9990ms));
+    EXPECT_LE(pacer.idle_deadline(9990ms, false), host.now());
+}
+
+TEST(Pacer, AnUnpacedHostsIdleStepIsDueWhenItsProgramTimeIs)
+{
+    FakeHost host(false);
+    host.open_screen("test");
+    Pacer pacer(host);
+    host.spend(60s);
+    EXPECT_EQ(pacer.idle_deadline(60010ms, false), pacer.deadline(60010ms));
+}
+
 }  // namespace
 }  // namespace dosdeck

@@ -61,7 +61,8 @@ void print_help(const About& about, const std::string& called, const DataFiles& 
                 "\n"
                 "Exit status: 0 when it ends, 1 when it cannot do its work (a file or the display\n"
                 "missing, a snapshot not written), 2 for a wrong argument, setting or input script,\n"
-                "3 when a replay's check finds another screen, 128+N when signal N ended it.\n");
+                "3 when a replay's check finds another screen or the program ends before a\n"
+                "check or snap line, 128+N when signal N ended it.\n");
 }
 
 // The status to end with at once, or nothing when the program is to run.

@@ -1,8 +1,11 @@
 #include "recorder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
+#include "dosdeck/shown.h"
 #include "sha256.h"
 
 #ifndef DOSDECK_BUILD
@@ -17,10 +20,7 @@ using namespace std::chrono_literals;
 
 std::string start_line(Nanos start_of_day)
 {
-    ScriptEvent event;
-    event.kind = ScriptEvent::Kind::Time;
-    event.time_of_day = start_of_day;
-    return script_line(event) + "\n";
+    return script_line(ScriptEvent::time(start_of_day)) + "\n";
 }
 
 // The events in order, each after the waits that bring program time to it.
@@ -56,16 +56,19 @@ Recorder::Recorder(const std::string& program, Nanos start_of_day, const std::op
     if (!m_file)
         return;
     m_screen_when_taken.assign(screen.pixels().begin(), screen.pixels().end());
-    m_checked_hash = sha256_hex(screen.pixels());
+    m_changes_when_taken = screen.changes();
+    m_checked_hash = screen_hash();
     m_out.open(*m_file, std::ios::binary | std::ios::trunc);
+    if (!m_out)
+        m_write_error = errno;
     m_out << "# dosdeck session recording\n"
           << "# program: " << program << "\n"
           << "# build: " << DOSDECK_BUILD << "\n"
           << "# replay: DOSDECK_VIDEO=headless DOSDECK_INPUT=FILE " << program << "\n"
           << start_line(start_of_day);
-    m_out.flush();
+    flush();
     if (!m_out)
-        throw std::runtime_error("cannot write the recording to " + m_file->string());
+        throw std::runtime_error(write_failure());
 }
 
 void Recorder::hold(const InputEvent& event)
@@ -89,7 +92,7 @@ std::vector<ScriptEvent> Recorder::take(Nanos now)
         write(event);
     }
     if (m_file)
-        m_out.flush();
+        flush();
     return taken;
 }
 
@@ -174,11 +177,25 @@ std::optional<std::string> Recorder::finish(Nanos end)
     check_seconds_passed(end);
     write_wait_to(end);
     if (m_checked_at != end)
-        write_check(end, sha256_hex(end == m_taken_at ? std::span<const uint8_t>(m_screen_when_taken) : m_screen.pixels()));
-    m_out.flush();
+        write_check(end, end == m_taken_at ? sha256_hex(m_screen_when_taken) : screen_hash());
+    flush();
     if (!m_out)
-        return "cannot write the recording to " + m_file->string();
+        return write_failure();
     return std::nullopt;
+}
+
+// The stream keeps only that it failed; the reason is the system's at the time.
+void Recorder::flush()
+{
+    errno = 0;
+    m_out.flush();
+    if (!m_out && m_write_error == 0)
+        m_write_error = errno ? errno : EIO;
+}
+
+std::string Recorder::write_failure() const
+{
+    return "cannot write the recording to " + shown(m_file->string()) + ": " + std::strerror(m_write_error ? m_write_error : EIO);
 }
 
 // Only a recording on file checks itself; one kept for a rewind needs no checks.
@@ -186,7 +203,10 @@ void Recorder::time_reached(Nanos now)
 {
     if (m_file) {
         check_seconds_passed(now);
-        std::copy(m_screen.pixels().begin(), m_screen.pixels().end(), m_screen_when_taken.begin());
+        if (m_screen.changes() != m_changes_when_taken) {
+            std::copy(m_screen.pixels().begin(), m_screen.pixels().end(), m_screen_when_taken.begin());
+            m_changes_when_taken = m_screen.changes();
+        }
     }
     m_taken_at = now;
 }
@@ -199,9 +219,8 @@ void Recorder::check_seconds_passed(Nanos now)
     const Nanos second = (since / 1s + 1) * Nanos(1s);
     if (second > now)
         return;
-    std::string hash = sha256_hex(m_screen.pixels());
-    if (hash != m_checked_hash)
-        write_check(second, std::move(hash));
+    if (screen_hash() != m_checked_hash)
+        write_check(second, screen_hash());
 }
 
 void Recorder::write_check(Nanos at, std::string hash)
@@ -217,6 +236,15 @@ void Recorder::write_wait_to(Nanos at)
     if (at > m_written_to)
         m_out << wait_line(at - m_written_to) << "\n";
     m_written_to = std::max(m_written_to, at);
+}
+
+const std::string& Recorder::screen_hash()
+{
+    if (m_changes_hashed != m_screen.changes()) {
+        m_hash = sha256_hex(m_screen.pixels());
+        m_changes_hashed = m_screen.changes();
+    }
+    return m_hash;
 }
 
 }  // namespace dosdeck

@@ -84,15 +84,19 @@ public:
 
 private:
     void write(const ScriptEvent& event);
+    void flush();
+    std::string write_failure() const;
     void time_reached(Nanos now);
     void check_seconds_passed(Nanos now);
     void write_check(Nanos at, std::string hash);
     void write_wait_to(Nanos at);
+    const std::string& screen_hash();
 
     std::string m_program;
     Nanos m_start_of_day;
     std::optional<std::filesystem::path> m_file;
     std::ofstream m_out;
+    int m_write_error { 0 };  // what stopped m_out first
     // The whole session, in program time; a deque, whose parts never move,
     // so that the copies of the process share them.
     std::deque<ScriptEvent> m_given;
@@ -106,6 +110,10 @@ private:
     // The screen as the last take found it: what a replay's time reaches at
     // the end, before the program draws anything more.
     std::vector<uint8_t> m_screen_when_taken;
+    uint64_t m_changes_when_taken { 0 };
+    // The screen's hash as it last was: a still screen is hashed once.
+    std::string m_hash;
+    std::optional<uint64_t> m_changes_hashed;
     std::string m_checked_hash;
     std::optional<Nanos> m_checked_at;
 };

@@ -119,10 +119,21 @@ TEST_F(RecorderTest, ChecksTheSecondsInWhichTheScreenChangedAndTheEnd)
             + blue + "\n");
 }
 
-TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnce)
+TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnceWithTheReason)
 {
     const auto screen = std::make_unique<Framebuffer>();
-    EXPECT_THROW(Recorder("serpent", 12h, m_dir / "no" / "such" / "folder.txt", *screen), std::runtime_error);
+    const std::pair<fs::path, std::string> cases[] = {
+        { m_dir / "no" / "such" / "folder.txt", "No such file or directory" },
+        { "/dev/full", "cannot write the recording to /dev/full: No space left on device" },
+    };
+    for (const auto& [file, reason] : cases) {
+        try {
+            Recorder("serpent", 12h, file, *screen);
+            ADD_FAILURE() << file << " was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
+        }
+    }
 }
 
 // Input as a person gives it, each batch some real time after the one

@@ -4,9 +4,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <memory>
 
+#include "dosdeck/shown.h"
 #include "keys.h"
 
 namespace dosdeck {
@@ -204,8 +205,7 @@ ScriptEvent parse_event(const std::vector<std::string_view>& words, const LinePa
         auto t = parse_time_of_day(words[1]);
         if (!t)
             p.fail("time must be HH:MM:SS or HH:MM:SS.hh, not " + quoted(words[1]));
-        event.kind = ScriptEvent::Kind::Time;
-        event.time_of_day = *t;
+        event = ScriptEvent::time(*t);
     } else if (command == "live") {
         p.expect_args(words, 0, "live");
         event.kind = ScriptEvent::Kind::Live;
@@ -213,15 +213,12 @@ ScriptEvent parse_event(const std::vector<std::string_view>& words, const LinePa
         p.expect_args(words, 1, "snap FILE");
         if (has_control_byte(words[1]))
             p.fail("a file name has no control characters, not " + quoted(words[1]));
-        event.kind = ScriptEvent::Kind::Snap;
-        event.file = std::string(words[1]);
+        event = ScriptEvent::snap(std::string(words[1]), p.where());
     } else if (command == "check") {
         p.expect_args(words, 1, "check HASH");
         if (!is_screen_hash(words[1]))
             p.fail("check needs 64 lower-case hex digits, not " + quoted(words[1]));
-        event.kind = ScriptEvent::Kind::Check;
-        event.screen_hash = std::string(words[1]);
-        event.where = p.where();
+        event = ScriptEvent::check(std::string(words[1]), p.where());
     } else {
         p.fail("unknown command " + quoted(command));
     }
@@ -242,6 +239,58 @@ Nanos parse_wait(std::string_view text, Nanos before, const LineParser& p)
     return ms.span;
 }
 
+// At least the number of events the text gives, counted without parsing it,
+// so that the events are stored once at their final size.
+size_t events_at_most(std::string_view text)
+{
+    size_t count = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = std::min(text.find('\n', pos), text.size());
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] == '#')
+            continue;
+        line.remove_prefix(first);
+        const bool wait = line.starts_with("wait") && (line.size() == 4 || line[4] == ' ' || line[4] == '\t');
+        count += wait ? 0 : 1;
+    }
+    return count;
+}
+
+// The whole file, or a ScriptError that says why it cannot be had.
+std::string read_script_file(const std::filesystem::path& file)
+{
+    const std::string name = shown(file.string());
+    // The C library opens a folder for reading, and reading it gives nothing.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file, ignored))
+        throw ScriptError(name + ": cannot open the input script: " + std::strerror(EISDIR));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), std::fclose);
+    if (!in)
+        throw ScriptError(name + ": cannot open the input script: " + std::strerror(errno));
+    std::string text;
+    try {
+        const auto size = std::filesystem::file_size(file, ignored);
+        if (size != static_cast<std::uintmax_t>(-1))
+            text.reserve(std::min<std::uintmax_t>(size, Script::kLargestFileBytes));
+        char chunk[65536];
+        size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
+            if (text.size() + got > Script::kLargestFileBytes)
+                throw ScriptError(name + ": the input script is larger than "
+                    + std::to_string(Script::kLargestFileBytes >> 20) + " MiB, the most a script may be");
+            text.append(chunk, got);
+        }
+    } catch (const std::bad_alloc&) {
+        throw ScriptError(name + ": not enough memory to read the input script");
+    }
+    if (std::ferror(in.get()))
+        throw ScriptError(name + ": cannot read the input script: " + std::strerror(errno));
+    return text;
+}
+
 const char* button_name(MouseButton button) { return button == MouseButton::Left ? "left" : "right"; }
 
 std::string two_digits(int value)
@@ -250,6 +299,44 @@ std::string two_digits(int value)
 }
 
 }  // namespace
+
+ScriptEvent ScriptEvent::time(Nanos time_of_day)
+{
+    ScriptEvent event;
+    event.kind = Kind::Time;
+    Detail detail;
+    detail.time_of_day = time_of_day;
+    event.m_detail = DetailPointer(std::move(detail));
+    return event;
+}
+
+ScriptEvent ScriptEvent::snap(std::string file, std::string where)
+{
+    ScriptEvent event;
+    event.kind = Kind::Snap;
+    event.m_detail = DetailPointer({ .text = std::move(file), .where = std::move(where) });
+    return event;
+}
+
+ScriptEvent ScriptEvent::check(std::string screen_hash, std::string where)
+{
+    ScriptEvent event;
+    event.kind = Kind::Check;
+    event.m_detail = DetailPointer({ .text = std::move(screen_hash), .where = std::move(where) });
+    return event;
+}
+
+const std::string& ScriptEvent::text() const
+{
+    static const std::string kNone;
+    return m_detail ? m_detail->text : kNone;
+}
+
+const std::string& ScriptEvent::where() const
+{
+    static const std::string kNone;
+    return m_detail ? m_detail->where : kNone;
+}
 
 std::optional<ScriptEvent> script_event_of(const InputEvent& event)
 {
@@ -289,14 +376,14 @@ std::string script_line(const ScriptEvent& event)
     case ScriptEvent::Kind::Click:
         return std::string("click ") + button_name(event.button);
     case ScriptEvent::Kind::Time: {
-        TimeOfDay t = ProgramClock(event.time_of_day).time_of_day();
+        TimeOfDay t = ProgramClock(event.time_of_day()).time_of_day();
         return "time " + two_digits(t.hour) + ":" + two_digits(t.minute) + ":" + two_digits(t.second) + "."
             + two_digits(t.hundredths);
     }
     case ScriptEvent::Kind::Snap:
-        return "snap " + event.file;
+        return "snap " + event.file();
     case ScriptEvent::Kind::Check:
-        return "check " + event.screen_hash;
+        return "check " + event.screen_hash();
     case ScriptEvent::Kind::Live:
         return "live";
     }
@@ -308,6 +395,7 @@ std::string wait_line(Nanos span) { return "wait " + millis_text(span); }
 Script Script::parse(std::string_view text, std::string_view file_name)
 {
     Script script;
+    script.m_events.reserve(events_at_most(text));
     Nanos at { 0 };
     int line_number = 0;
     size_t pos = 0;
@@ -342,16 +430,13 @@ Script Script::parse(std::string_view text, std::string_view file_name)
 
 Script Script::load(const std::filesystem::path& file)
 {
-    // The C library opens a folder for reading, and reading it gives nothing.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(file, ignored))
-        throw ScriptError(file.string() + ": cannot open the input script: " + std::strerror(EISDIR));
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw ScriptError(file.string() + ": cannot open the input script: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), file.string());
+    const std::string text = read_script_file(file);
+    const std::string name = shown(file.string());
+    try {
+        return parse(text, name);
+    } catch (const std::bad_alloc&) {
+        throw ScriptError(name + ": not enough memory for the input script's events");
+    }
 }
 
 std::span<const ScriptEvent> ScriptPlayer::take_leading_times()
@@ -390,6 +475,16 @@ std::optional<Nanos> ScriptPlayer::next_stop(Nanos now) const
     if (now < m_script.end())
         return m_script.end();
     return std::nullopt;
+}
+
+const ScriptEvent* ScriptPlayer::next_unshown() const
+{
+    auto events = m_script.events();
+    for (size_t i = m_next; i < events.size(); ++i) {
+        if (events[i].kind == ScriptEvent::Kind::Check || events[i].kind == ScriptEvent::Kind::Snap)
+            return &events[i];
+    }
+    return nullptr;
 }
 
 bool ScriptPlayer::played_out(Nanos now) const

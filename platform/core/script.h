@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -17,20 +18,61 @@
 
 namespace dosdeck {
 
-struct ScriptEvent {
+// 24 bytes: a long script of keys takes about three times its own size. The
+// rare events that carry more (a time of day, a file, a hash) keep it apart.
+class ScriptEvent {
+public:
     // Live: the script's part ends and live play goes on from here.
     enum class Kind : uint8_t { Key, Mouse, Down, Up, Click, Time, Snap, Check, Live };
 
     Nanos at {};
     Kind kind {};
+    MouseButton button {};
     uint16_t key {};
     int16_t x {};
     int16_t y {};
-    MouseButton button {};
-    Nanos time_of_day {};
-    std::string file;
-    std::string screen_hash;  // what a check expects
-    std::string where;        // "FILE:LINE", for a check's report
+
+    static ScriptEvent time(Nanos time_of_day);
+    // where: "FILE:LINE", for the reports of a snap or check.
+    static ScriptEvent snap(std::string file, std::string where);
+    static ScriptEvent check(std::string screen_hash, std::string where);
+
+    Nanos time_of_day() const { return m_detail ? m_detail->time_of_day : Nanos {}; }
+    const std::string& file() const { return text(); }
+    const std::string& screen_hash() const { return text(); }  // what a check expects
+    const std::string& where() const;
+
+private:
+    struct Detail {
+        Nanos time_of_day {};
+        std::string text;
+        std::string where;
+    };
+    // Copies what it points to, as a member of the event would be copied.
+    class DetailPointer {
+    public:
+        DetailPointer() = default;
+        explicit DetailPointer(Detail detail) : m_detail(std::make_unique<Detail>(std::move(detail))) {}
+        DetailPointer(const DetailPointer& other) : m_detail(other ? std::make_unique<Detail>(*other) : nullptr) {}
+        DetailPointer(DetailPointer&&) noexcept = default;
+        DetailPointer& operator=(const DetailPointer& other)
+        {
+            if (this != &other)
+                m_detail = other ? std::make_unique<Detail>(*other) : nullptr;
+            return *this;
+        }
+        DetailPointer& operator=(DetailPointer&&) noexcept = default;
+        explicit operator bool() const { return m_detail != nullptr; }
+        const Detail* operator->() const { return m_detail.get(); }
+        const Detail& operator*() const { return *m_detail; }
+
+    private:
+        std::unique_ptr<Detail> m_detail;
+    };
+
+    const std::string& text() const;
+
+    DetailPointer m_detail;
 };
 
 // The line that gives the event in a script ("key Up", "mouse 10 20",
@@ -52,7 +94,12 @@ public:
 
 class Script {
 public:
+    // The largest script load() reads: 64 MiB, some three million key lines.
+    static constexpr size_t kLargestFileBytes = size_t { 64 } << 20;
+
     static Script parse(std::string_view text, std::string_view file_name);
+    // Throws ScriptError "FILE: what is wrong" for a script that cannot be
+    // read whole or is larger than kLargestFileBytes.
     static Script load(const std::filesystem::path& file);
 
     std::span<const ScriptEvent> events() const { return m_events; }
@@ -82,6 +129,9 @@ public:
     // The next time at which something happens: an event or the end of the last wait.
     std::optional<Nanos> next_stop(Nanos now) const;
     bool played_out(Nanos now) const;
+    // The first check or snap not handed out yet, if any: a replay whose
+    // program ends before it has not shown what the script says it shows.
+    const ScriptEvent* next_unshown() const;
 
 private:
     Script m_script;

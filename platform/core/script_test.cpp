@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <unistd.h>
+
 namespace dosdeck {
 namespace {
 
@@ -37,8 +40,8 @@ TEST(Script, LinesWithoutAWaitBetweenThemHappenTogether)
     EXPECT_EQ(events[2].at, 150ms);
     EXPECT_EQ(events[3].kind, Kind::Time);
     EXPECT_EQ(events[3].at, 150ms + 250us);
-    EXPECT_EQ(events[3].time_of_day, 10h + 59min + 30s + 50ms);
-    EXPECT_EQ(events[4].file, "out.bmp");
+    EXPECT_EQ(events[3].time_of_day(), 10h + 59min + 30s + 50ms);
+    EXPECT_EQ(events[4].file(), "out.bmp");
     EXPECT_EQ(events[5].kind, Kind::Down);
     EXPECT_EQ(events[6].kind, Kind::Up);
     EXPECT_EQ(events[6].button, MouseButton::Right);
@@ -163,8 +166,8 @@ TEST(Script, TimeDoesNotStopForChecks)
     ASSERT_EQ(due.size(), 2u);
     EXPECT_EQ(due[0].kind, Kind::Check);
     EXPECT_EQ(due[0].at, 5ms);
-    EXPECT_EQ(due[0].where, "in.txt:2");
-    EXPECT_EQ(due[0].screen_hash, std::string(64, '0'));
+    EXPECT_EQ(due[0].where(), "in.txt:2");
+    EXPECT_EQ(due[0].screen_hash(), std::string(64, '0'));
     EXPECT_EQ(player.next_stop(15ms), 25ms);  // the end, past the check at 20 ms
     EXPECT_FALSE(player.played_out(24ms));
     EXPECT_EQ(player.take_due(25ms).size(), 2u);
@@ -176,7 +179,7 @@ TEST(Script, LeadingTimeLinesAreTakenBeforeAnythingElse)
     ScriptPlayer player(Script::parse("time 10:00:00\ntime 11:00:00\nkey a\ntime 12:00:00\nwait 5", "s"));
     auto leading = player.take_leading_times();
     ASSERT_EQ(leading.size(), 2u);
-    EXPECT_EQ(leading[1].time_of_day, 11h);
+    EXPECT_EQ(leading[1].time_of_day(), 11h);
     auto rest = player.take_due(0ms);
     ASSERT_EQ(rest.size(), 2u);
     EXPECT_EQ(rest[0].kind, Kind::Key);
@@ -203,6 +206,80 @@ TEST(Script, WaitsKeepEveryNanosecond)
     EXPECT_EQ(wait_line(12345678901ns), "wait 12345.678901");
     Script script = Script::parse(wait_line(12345678901ns) + "\nkey a", "s");
     EXPECT_EQ(script.events()[0].at, 12345678901ns);
+}
+
+TEST(Script, EventsAreSmall)
+{
+    EXPECT_LE(sizeof(ScriptEvent), 32u);
+    // What an event keeps apart goes with it when it is copied.
+    Script script = Script::parse("time 10:00:00\nsnap a.bmp\ncheck " + std::string(64, 'a'), "s.txt");
+    std::vector<ScriptEvent> copies(script.events().begin(), script.events().end());
+    script = Script::parse("", "t");
+    EXPECT_EQ(copies[0].time_of_day(), 10h);
+    EXPECT_EQ(copies[1].file(), "a.bmp");
+    EXPECT_EQ(copies[1].where(), "s.txt:2");
+    EXPECT_EQ(copies[2].screen_hash(), std::string(64, 'a'));
+    EXPECT_EQ(copies[2].where(), "s.txt:3");
+}
+
+TEST(Script, TheFirstCheckOrSnapNotReachedIsKnown)
+{
+    ScriptPlayer player(Script::parse("key a\nwait 5\nsnap a.bmp\nwait 5\ncheck " + std::string(64, '0')
+            + "\nkey b\nwait 5\nkey c\n",
+        "in.txt"));
+    ASSERT_NE(player.next_unshown(), nullptr);
+    EXPECT_EQ(player.next_unshown()->where(), "in.txt:3");
+    player.take_due(5ms);
+    ASSERT_NE(player.next_unshown(), nullptr);
+    EXPECT_EQ(player.next_unshown()->where(), "in.txt:5");
+    player.take_due(10ms);
+    EXPECT_EQ(player.next_unshown(), nullptr);  // only keys remain
+}
+
+class ScriptFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path()
+            / ("dosdeck-script-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::filesystem::path m_dir;
+};
+
+std::string load_error(const std::filesystem::path& file)
+{
+    try {
+        Script::load(file);
+    } catch (const ScriptError& error) {
+        return error.what();
+    }
+    return "loaded";
+}
+
+TEST_F(ScriptFile, OneThatCannotBeReadWholeIsRefused)
+{
+    const auto big = m_dir / "big.txt";
+    std::ofstream(big).close();
+    std::filesystem::resize_file(big, Script::kLargestFileBytes + 1);
+    const auto largest = m_dir / "largest.txt";
+    {
+        std::ofstream out(largest, std::ios::binary);
+        out << "key a\n" << std::string(Script::kLargestFileBytes - 6, '\n');
+    }
+    EXPECT_EQ(load_error("/proc/self/mem"), "/proc/self/mem: cannot read the input script: Input/output error");
+    EXPECT_EQ(load_error(big), big.string() + ": the input script is larger than 64 MiB, the most a script may be");
+    EXPECT_EQ(load_error(m_dir), m_dir.string() + ": cannot open the input script: Is a directory");
+    EXPECT_EQ(load_error(m_dir / "none.txt"), (m_dir / "none.txt").string() + ": cannot open the input script: No such file or directory");
+    EXPECT_EQ(Script::load(largest).events().size(), 1u);
+}
+
+TEST_F(ScriptFile, AFileNameWithControlBytesIsShownEscaped)
+{
+    const auto odd = m_dir / "a\x1b[2Jb\xc2\x9b.txt";
+    EXPECT_EQ(load_error(odd), (m_dir / "a\\x1B[2Jb\\xC2\\x9B.txt").string() + ": cannot open the input script: No such file or directory");
 }
 
 }  // namespace

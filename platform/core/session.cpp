@@ -7,8 +7,10 @@
 #include <unistd.h>
 #include <utility>
 
+#include "dosdeck/shown.h"
 #include "sha256.h"
 #include "snapshot.h"
+#include "whole_file.h"
 
 namespace dosdeck {
 
@@ -53,8 +55,10 @@ std::filesystem::path writable_snapshot(const std::string& value)
         problem = std::strerror(errno);
     else if (std::filesystem::exists(file, ignored) && access(file.c_str(), W_OK) != 0)
         problem = std::strerror(errno);
+    else if (is_read_only(file))
+        problem = std::strerror(EACCES);
     if (problem)
-        throw std::runtime_error("DOSDECK_SNAPSHOT cannot be written to '" + value + "': " + problem);
+        throw std::runtime_error("DOSDECK_SNAPSHOT cannot be written to '" + shown(value) + "': " + problem);
     return file;
 }
 
@@ -123,12 +127,12 @@ std::unique_ptr<InputSource> Session::choose_input()
 {
     const bool resumed = m_options.script && m_options.script->goes_live();
     if (m_options.script && !resumed)
-        return make_script_input(*m_options.script, m_clock);
+        return make_script_input(std::move(*m_options.script), m_clock);
     if (resumed) {
         // The recording starts at the time of day the script starts with.
         ScriptPlayer player(*m_options.script);
         for (const ScriptEvent& event : player.take_leading_times())
-            m_clock.set_time_of_day(event.time_of_day);
+            m_clock.set_time_of_day(event.time_of_day());
         m_pacer.run_fast();
     }
     if (m_options.record || (m_options.rewind && m_host->paced()))
@@ -136,7 +140,7 @@ std::unique_ptr<InputSource> Session::choose_input()
     auto live = m_recorder ? make_recorded_input(*m_recorder, m_stdin) : make_live_input(m_stdin);
     if (!resumed)
         return live;
-    return make_resumed_input(*m_options.script, m_clock, std::move(live), m_recorder.get());
+    return make_resumed_input(std::move(*m_options.script), m_clock, std::move(live), m_recorder.get());
 }
 
 Session::~Session()
@@ -167,7 +171,10 @@ int Session::run(const std::function<void()>& program_main)
     }
     if (const int stopped = stopped_status())
         status = stopped;
-    std::fflush(stdout);
+    else if (status == 0)
+        status = script_fully_shown() ? 0 : 3;
+    if (!standard_output_written() && status == 0)
+        status = 1;
     if (m_graphics_entered && !write_end_snapshot() && status == 0)
         status = 1;
     if (m_options.snapshot_hash) {
@@ -184,6 +191,36 @@ int Session::run(const std::function<void()>& program_main)
 }
 
 void Session::end(int status) { throw ProgramEnd { status }; }
+
+// A replay whose program ended before a check or snap of its script has not
+// shown what the script says it shows.
+bool Session::script_fully_shown() const
+{
+    const ScriptEvent* unshown = m_input->unshown();
+    if (!unshown)
+        return true;
+    std::fprintf(stderr, "%s: the program ended before this line\n", unshown->where().c_str());
+    return false;
+}
+
+// Output that could not be written is a failure, if only at the end.
+bool Session::standard_output_written()
+{
+    flush_output();
+    if (!std::ferror(stdout))
+        return true;
+    const int error = m_output_error ? m_output_error : EIO;
+    std::fprintf(stderr, "%s: cannot write the standard output: %s\n", m_options.program.c_str(), std::strerror(error));
+    return false;
+}
+
+// The stream keeps only that it failed; the reason is the system's at the time.
+void Session::flush_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && m_output_error == 0)
+        m_output_error = errno;
+}
 
 void Session::enter_graphics()
 {
@@ -295,7 +332,7 @@ void Session::rewind()
     std::vector<InputEvent> after = std::exchange(m_after_rewind, {});
     if (!m_recorder)
         return;
-    std::fflush(stdout);
+    flush_output();
     const Nanos to = std::max(Nanos::zero(), m_clock.now() - kRewindSpan);
     std::vector<ScriptEvent> then;
     for (const InputEvent& event : after) {
@@ -324,6 +361,7 @@ void Session::present_if_due()
     if (now < m_next_present || !m_host->present(m_screen))
         return;
     m_screen.mark_presented();
+    m_pacer.note_frame();
     m_next_present = now + m_host->refresh_interval();
 }
 
@@ -349,10 +387,10 @@ void Session::give(const ScriptEvent& event)
         m_mouse.mark_release_scripted(event.button);
         break;
     case ScriptEvent::Kind::Time:
-        m_clock.set_time_of_day(event.time_of_day);
+        m_clock.set_time_of_day(event.time_of_day());
         break;
     case ScriptEvent::Kind::Snap:
-        snap(event.file);
+        snap(event);
         break;
     case ScriptEvent::Kind::Check:
         check_screen(event);
@@ -368,23 +406,23 @@ void Session::check_screen(const ScriptEvent& event)
 {
     const std::string now = sha256_hex(m_screen.pixels());
     if (m_options.report_checks) {
-        std::fprintf(stderr, "%s: screen %s\n", event.where.c_str(), now.c_str());
+        std::fprintf(stderr, "%s: screen %s\n", event.where().c_str(), now.c_str());
         return;
     }
-    if (now == event.screen_hash)
+    if (now == event.screen_hash())
         return;
     if (m_graphics_entered)
         write_end_snapshot();
-    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where.c_str(), now.c_str());
+    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where().c_str(), now.c_str());
     end(3);
 }
 
 // A script that asks for a picture it cannot get has failed; going on
 // would only make its later pictures and checks meaningless.
-void Session::snap(const std::filesystem::path& file)
+void Session::snap(const ScriptEvent& event)
 {
-    if (auto error = write_snapshot(m_screen, file)) {
-        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+    if (auto error = write_snapshot(m_screen, event.file())) {
+        std::fprintf(stderr, "%s: %s\n", event.where().c_str(), error->c_str());
         end(1);
     }
 }
@@ -432,7 +470,7 @@ RealClock::time_point Session::next_wake(RealClock::time_point deadline) const
 // from the screen ends the sleep at once, so that the program sees it now.
 void Session::sleep_real(RealClock::time_point deadline)
 {
-    std::fflush(stdout);
+    flush_output();
     for (;;) {
         end_if_stopped();
         present_if_due();
@@ -448,9 +486,11 @@ void Session::sleep_real(RealClock::time_point deadline)
 // True once the deadline has come; the last fraction is slept here.
 bool Session::deadline_reached(RealClock::time_point deadline)
 {
-    if (deadline - m_host->now() >= kWaitGranularity)
+    const auto remaining = deadline - m_host->now();
+    if (remaining >= kWaitGranularity)
         return false;
-    m_host->sleep_until(deadline);
+    if (remaining > RealClock::duration::zero())
+        m_host->sleep_until(deadline);
     return true;
 }
 
@@ -477,7 +517,7 @@ bool Session::wait_for_live_input(RealClock::time_point deadline)
 // real time on a paced host; on an unpaced one an idle step is a plain step.
 void Session::wait_live(Nanos to)
 {
-    std::fflush(stdout);
+    flush_output();
     if (to == Nanos::max()) {
         wait_for_live_input(m_host->now() + kLongestKeyWait);
         if (m_pacer.paced())
@@ -486,7 +526,7 @@ void Session::wait_live(Nanos to)
         advance(to);
         return;
     } else {
-        auto deadline = m_pacer.deadline(to);
+        auto deadline = m_pacer.idle_deadline(to, m_screen.dirty());
         while (!deadline_reached(deadline) && !wait_for_live_input(deadline)) { }
         m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
     }
@@ -546,7 +586,7 @@ std::optional<uint16_t> Session::poll_key()
 uint16_t Session::wait_key()
 {
     take_input();
-    std::fflush(stdout);
+    flush_output();
     for (;;) {
         take_key_if_typed();
         if (auto key = m_keys.pop()) {
@@ -584,7 +624,7 @@ bool Session::mouse_call(dos::REGS& regs)
 
 std::optional<std::string> Session::read_word()
 {
-    std::fflush(stdout);
+    flush_output();
     auto word = m_stdin.read_word();
     end_if_stopped();
     return word;

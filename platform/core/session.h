@@ -64,6 +64,8 @@ public:
     // Runs the program's main and cleans up however it ends; the exit status.
     int run(const std::function<void()>& program_main);
     [[noreturn]] void end(int status);
+    // Ends the program as a stop signal asks, if one came.
+    void end_if_stopped();
 
     Framebuffer& screen() { return m_screen; }
     Painter& painter() { return m_painter; }
@@ -99,10 +101,12 @@ private:
     bool take_key_if_typed();
     void end_if_used_up();
     int stopped_status() const;
-    void end_if_stopped();
     bool write_end_snapshot();
     void save_screenshot();
-    void snap(const std::filesystem::path& file);
+    void snap(const ScriptEvent& event);
+    bool script_fully_shown() const;
+    bool standard_output_written();
+    void flush_output();
     void check_screen(const ScriptEvent& event);
 
     // What the input source may ask.
@@ -144,6 +148,7 @@ private:
     Nanos m_fast_until {};  // where a script played at full speed goes on live
     uint32_t m_random { 1 };
     int m_screenshot_count { 0 };
+    int m_output_error { 0 };  // what first stopped standard output
     RealClock::time_point m_next_present {};
 };
 

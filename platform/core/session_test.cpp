@@ -94,6 +94,29 @@ TEST(Session, AKeyWaitRunsToTheNextKey)
     });
 }
 
+TEST(Session, AProgramThatEndsBeforeACheckOrSnapOfItsScriptFails)
+{
+    const std::string check = "check " + std::string(64, '0');
+    struct Case {
+        std::string script;
+        int status;
+    };
+    const Case cases[] = {
+        { "key a\nwait 100\n" + check + "\nkey b\n", 3 },
+        { "key a\nwait 100\nsnap never.bmp\n", 3 },
+        { "key a\nwait 100\nkey b\nwait 100\nclick left\n", 0 },  // only what would close it
+    };
+    for (const Case& c : cases) {
+        HeadlessSession run({ .script = c.script });
+        ::testing::internal::CaptureStderr();
+        const int status = run.run([] { dos::getch(); });
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status) << c.script;
+        const std::string expected = c.status == 3 ? "script:3: the program ended before this line\n" : "";
+        EXPECT_EQ(errors, expected) << c.script;
+    }
+}
+
 TEST(Session, AUsedUpScriptEndsTheProgramAtItsNextPoll)
 {
     HeadlessSession run({ .script = "key a\nwait 100" });

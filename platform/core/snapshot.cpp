@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
+#include "dosdeck/shown.h"
 #include "palette.h"
+#include "whole_file.h"
 
 namespace dosdeck {
 
@@ -64,14 +65,8 @@ std::vector<uint8_t> encode_bmp4(const Framebuffer& frame)
 
 std::optional<std::string> write_snapshot(const Framebuffer& frame, const std::filesystem::path& file)
 {
-    std::vector<uint8_t> bytes = encode_bmp4(frame);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out)
-        out.close();
-    if (!out)
-        return "cannot write the screen to " + file.string() + ": " + std::strerror(errno);
+    if (auto error = write_whole(file, encode_bmp4(frame)))
+        return "cannot write the screen to " + shown(file.string()) + ": " + std::strerror(*error);
     return std::nullopt;
 }
 

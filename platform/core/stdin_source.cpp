@@ -78,6 +78,8 @@ void StdinSource::fill(RealClock::time_point deadline)
 {
     m_host.set_stdin_raw(true);
     read_bytes(deadline);
+    if (m_bytes.size() > kHeldKeyBytes)
+        m_bytes.resize(kHeldKeyBytes);
 }
 
 void StdinSource::read_bytes(RealClock::time_point deadline)
@@ -117,7 +119,8 @@ std::optional<std::string> StdinSource::read_word()
                 m_bytes.pop_front();
                 continue;
             }
-            word.push_back(static_cast<char>(byte));
+            if (word.size() < kLongestWord)
+                word.push_back(static_cast<char>(byte));
             m_bytes.pop_front();
         }
         if (m_end)

@@ -18,8 +18,15 @@ namespace dosdeck {
 // left for later. Removes what it decodes; nothing when no key is ready.
 std::optional<uint16_t> decode_terminal_key(std::deque<uint8_t>& bytes, bool complete);
 
+// However much comes in, it holds a bounded amount: bytes for the key reads
+// beyond kHeldKeyBytes are dropped, as keys typed into the BIOS's full
+// buffer are, and a word is cut after kLongestWord characters.
 class StdinSource {
 public:
+    static constexpr size_t kHeldKeyBytes = 4096;
+    // As long as the longest native path.
+    static constexpr size_t kLongestWord = 4096;
+
     explicit StdinSource(Host& host) : m_host(host) {}
 
     // Reads what has arrived for the key reads, waiting until the deadline

@@ -1,5 +1,8 @@
 #include "stdin_source.h"
 
+#include "fake_host.h"
+#include "key_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,7 +51,7 @@ TEST(DecodeTerminalKey, BytesAndSequencesBecomeBiosCodes)
         { "\xe9", { 0x00E9 } },
     };
     for (const Decoded& c : cases)
-        EXPECT_EQ(all_keys(c.bytes), c.keys) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(all_keys(c.bytes), c.keys) << ::testing::PrintToString(c.bytes);
 }
 
 TEST(DecodeTerminalKey, AnEscapeThatMayBeginASequenceWaitsForMore)
@@ -62,6 +65,49 @@ TEST(DecodeTerminalKey, AnEscapeThatMayBeginASequenceWaitsForMore)
     bytes.push_back('~');
     EXPECT_EQ(decode_terminal_key(bytes, false), 0x3F00);  // F5
     EXPECT_TRUE(bytes.empty());
+}
+
+}  // namespace
+}  // namespace dosdeck
+
+namespace dosdeck {
+namespace {
+
+using FakeHost = dosdeck::testing::FakeHost;
+
+TEST(StdinSource, HoldsABoundedAmountHoweverMuchComes)
+{
+    FakeHost host;
+    host.type(std::chrono::milliseconds(0), std::string(3 * StdinSource::kHeldKeyBytes, 'y'));
+    StdinSource source(host);
+    source.fill(host.now());
+    int keys = 0;
+    while (source.take_key())
+        ++keys;
+    EXPECT_EQ(keys, static_cast<int>(StdinSource::kHeldKeyBytes)) << "typed ahead beyond the bound is dropped";
+}
+
+TEST(StdinSource, AWordIsCutAtItsLongest)
+{
+    FakeHost host;
+    std::string typed(StdinSource::kLongestWord + 10, 'w');
+    typed.append(" next\n");
+    host.type(std::chrono::milliseconds(0), typed);
+    StdinSource source(host);
+    EXPECT_EQ(source.read_word(), std::string(StdinSource::kLongestWord, 'w'));
+    EXPECT_EQ(source.read_word(), "next");
+}
+
+TEST(KeyBuffer, KeepsItsFirstKeysAndDropsTheRestWhenFull)
+{
+    KeyBuffer keys;
+    for (uint16_t code = 1; code <= KeyBuffer::kCapacity + 5; ++code)
+        keys.push(code);
+    for (uint16_t code = 1; code <= KeyBuffer::kCapacity; ++code)
+        EXPECT_EQ(keys.pop(), code);
+    EXPECT_TRUE(keys.empty());
+    keys.push(7);  // room again, across the end of the ring
+    EXPECT_EQ(keys.peek(), 7);
 }
 
 }  // namespace

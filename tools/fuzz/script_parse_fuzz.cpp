@@ -43,7 +43,7 @@ void CheckMessage(std::string_view message)
 bool SameEvent(const ScriptEvent& a, const ScriptEvent& b)
 {
     return a.kind == b.kind && a.key == b.key && a.x == b.x && a.y == b.y && a.button == b.button
-        && a.time_of_day == b.time_of_day && a.file == b.file;
+        && a.time_of_day() == b.time_of_day() && a.file() == b.file();
 }
 
 void CheckScript(const Script& script)

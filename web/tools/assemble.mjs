@@ -1,5 +1,5 @@
 // Puts the site together in SITE_DIR from its parts: the page with the table
-// of programs written into it, the compiled programs, the terminal library,
+// of programs and the gamepad's table written into it, the compiled programs, the terminal library,
 // the programs' pictures, the index's pictures and icons, the worker that
 // keeps the site offline (named after this build), and beside every file
 // that compresses well its .br and .gz copies for the server.
@@ -12,11 +12,12 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import zlib from 'node:zlib';
 
+import { parsePadTable } from '../gamepad.js';
 import { parsePrograms } from '../table.js';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const PAGE = ['style.css', 'manifest.webmanifest', 'page.js', 'table.js', 'shared.js', 'catalogue.js', 'player.js', 'screen.js',
-  'fit.js', 'line_input.js', 'drive_c.js', 'touch_keys.js', 'terminal.js', 'saved_sessions.js'];
+  'fit.js', 'line_input.js', 'drive_c.js', 'touch_keys.js', 'gamepad.js', 'terminal.js', 'saved_sessions.js'];
 const COMPRESSED = new Set(['.html', '.js', '.mjs', '.css', '.wasm', '.svg', '.bmp', '.webmanifest', '.txt']);
 const brotli = promisify(zlib.brotliCompress);
 const gzip = promisify(zlib.gzip);
@@ -33,11 +34,15 @@ function listFiles(dir, prefix = '') {
   }).sort();
 }
 
-function pageWithTable(table, programs) {
-  if (table.includes('</')) throw new Error('programs.tsv may not hold "</"');
-  const page = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
-  if (!page.includes('@PROGRAMS@') || !page.includes('@NAMES@')) throw new Error('index.html has no place for the table');
-  return page.replace('@PROGRAMS@', table.trim()).replace('@NAMES@', JSON.stringify(programs.map((p) => p.name)));
+function pageWithTables(programs, tables) {
+  let page = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
+  for (const [place, [file, table]] of Object.entries(tables)) {
+    if (table.includes('</')) throw new Error(file + ' may not hold "</"');
+    if (!page.includes(place)) throw new Error('index.html has no place for ' + file);
+    page = page.replace(place, table.trim());
+  }
+  if (!page.includes('@NAMES@')) throw new Error('index.html has no place for the names of the programs');
+  return page.replace('@NAMES@', JSON.stringify(programs.map((p) => p.name)));
 }
 
 // The terminal library without its pointer to a source map the site does not carry.
@@ -72,7 +77,10 @@ async function assemble(site, root, wasmBin, modules, shots) {
   const programs = parsePrograms(table);
   fs.rmSync(site, { recursive: true, force: true });
   fs.mkdirSync(site, { recursive: true });
-  fs.writeFileSync(path.join(site, 'index.html'), pageWithTable(table, programs));
+  const padTable = fs.readFileSync(path.join(root, 'gamepad.tsv'), 'utf8');
+  parsePadTable(padTable);
+  fs.writeFileSync(path.join(site, 'index.html'),
+    pageWithTables(programs, { '@PROGRAMS@': ['programs.tsv', table], '@GAMEPAD@': ['gamepad.tsv', padTable] }));
   for (const file of PAGE) copy(path.join(web, file), path.join(site, file));
   for (const program of programs) {
     for (const ending of ['.js', '.wasm']) copy(path.join(wasmBin, program.name + ending), path.join(site, 'programs', program.name + ending));

@@ -11,6 +11,9 @@ namespace {
 XErrorHandler g_previous = nullptr;
 ::Window g_watched = 0;
 bool g_lost = false;
+XIOErrorHandler g_previous_io = nullptr;
+bool g_connection_lost = false;
+std::string g_display_name;
 
 // Errors about the watched window mark it lost. SDL wakes its event wait by
 // sending an event to a window from a second connection, which can reach X
@@ -28,21 +31,36 @@ int on_error(Display* display, XErrorEvent* error)
     return g_previous ? g_previous(display, error) : 0;
 }
 
+// Xlib's own would print its words and end the process; returning lets
+// Xlib go on to the exit handler below.
+int on_io_error(Display*) { return 0; }
+
+// Returning, rather than ending the process, leaves the connection dead:
+// what Xlib is asked from here on does nothing.
+void on_io_exit(Display*, void*) { g_connection_lost = true; }
+
 }  // namespace
 
 // Installed before SDL's video starts, so that SDL passes on to it the errors
 // its own handler sees, and gives it back when it closes its connections,
 // where the last errors about the destroyed window arrive.
-LostWindowWatch::LostWindowWatch() { g_previous = XSetErrorHandler(on_error); }
+LostWindowWatch::LostWindowWatch()
+{
+    g_previous = XSetErrorHandler(on_error);
+    g_previous_io = XSetIOErrorHandler(on_io_error);
+}
 
 LostWindowWatch::~LostWindowWatch()
 {
     XErrorHandler current = XSetErrorHandler(g_previous);
     if (current != on_error)
         XSetErrorHandler(current);
+    XSetIOErrorHandler(g_previous_io);
     g_previous = nullptr;
+    g_previous_io = nullptr;
     g_watched = 0;
     g_lost = false;
+    g_connection_lost = false;
 }
 
 void LostWindowWatch::watch(SDL_Window* window)
@@ -53,6 +71,9 @@ void LostWindowWatch::watch(SDL_Window* window)
         return;
     g_watched = info.info.x11.window;
     g_lost = false;
+    XSetIOErrorExitHandler(info.info.x11.display, on_io_exit, nullptr);
+    const char* name = DisplayString(info.info.x11.display);
+    g_display_name = name ? name : "";
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -66,5 +87,12 @@ void LostWindowWatch::note(const SDL_Event& event)
 }
 
 bool LostWindowWatch::lost() const { return g_lost; }
+
+std::optional<std::string> LostWindowWatch::connection_lost() const
+{
+    if (!g_connection_lost)
+        return std::nullopt;
+    return "the connection to the X display " + g_display_name + " was lost";
+}
 
 }  // namespace dosdeck

@@ -3,7 +3,15 @@
 // window, and X's answer, an error, would end the process. This watch keeps
 // such errors from doing so and tells when the window is gone, so that the
 // program hears that its window was closed.
+//
+// A lost connection to X (the server ended or killed) would end the process
+// in Xlib with a message of Xlib's; instead Xlib is told to leave the dead
+// connection be, and the window tells the program, which then ends as after
+// any other failure, its snapshot written.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include <SDL.h>
 
@@ -22,6 +30,8 @@ public:
     // Takes X's notice of a destroyed window from SDL's system events.
     void note(const SDL_Event& event);
     bool lost() const;
+    // What to say once the connection to X is gone; nothing while it holds.
+    std::optional<std::string> connection_lost() const;
 };
 
 }  // namespace dosdeck

@@ -7,6 +7,7 @@
 
 #include "checkpoints.h"
 #include "host.h"
+#include "process_guards.h"
 #include "stop_signals.h"
 #include "terminal.h"
 #include "window.h"
@@ -52,6 +53,8 @@ private:
     [[noreturn]] void be_window_process(pid_t program, int to_program, int to_window, std::string_view title);
     void* window_library_symbol(const char* name);
 
+    // Before anything is opened, and kept to the very end.
+    ProcessGuards m_guards;
     // First in, last out: the handlers stay while everything else is given back.
     StopSignals m_signals;
     bool m_windowed;

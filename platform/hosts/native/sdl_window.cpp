@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <poll.h>
+#include <stdexcept>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -234,6 +235,7 @@ public:
 
     void note(const SDL_Event& event) { m_lost.note(event); }
     bool lost() const { return m_lost.lost(); }
+    std::optional<std::string> connection_lost() const { return m_lost.connection_lost(); }
 
     int refresh_hz() const
     {
@@ -256,11 +258,18 @@ private:
 
 SdlWindow::SdlWindow(std::string_view title, bool pointer_shown, int signal_wake_fd)
     : m_window(std::make_unique<Shown>(std::string(title), signal_wake_fd))
+    , m_pads(title)
 {
     show_system_pointer(pointer_shown);
 }
 
-SdlWindow::~SdlWindow() = default;
+// Taking a window down asks X and waits for its answer, which a lost
+// connection never gives: the process, about to end, keeps what it has.
+SdlWindow::~SdlWindow()
+{
+    if (m_window->connection_lost())
+        static_cast<void>(m_window.release());
+}
 
 void SdlWindow::present(const Framebuffer& frame)
 {
@@ -277,16 +286,23 @@ void SdlWindow::poll(std::vector<InputEvent>& events)
 {
     // SDL_PollEvent would stop at the marker that SDL_WaitEventTimeout leaves
     // in the queue, and hold back the input that ended the wait.
+    m_pads.fetch();
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handle_event(event, events);
+    // Nothing more can come, nor be shown: the program ends as after a failure.
+    if (auto lost = m_window->connection_lost())
+        throw std::runtime_error(*lost);
+    m_pads.update(RealClock::now(), m_pointer, events);
     if (m_window->lost())
         report_quit(events);
 }
 
 void SdlWindow::wait(RealClock::time_point deadline)
 {
+    if (auto pads_due = m_pads.next_due())
+        deadline = std::min(deadline, *pads_due);
     const auto remaining = deadline - RealClock::now();
     if (remaining < kShortestWait)
         return;
@@ -327,6 +343,7 @@ void SdlWindow::handle_event(const SDL_Event& event, std::vector<InputEvent>& ev
         m_window->note(event);
         break;
     default:
+        m_pads.handle(event, events);
         break;
     }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "gamepad.h"
 #include "letterbox.h"
 #include "window.h"
 
@@ -43,6 +44,7 @@ private:
 
     std::unique_ptr<Shown> m_window;
     std::optional<ScreenPoint> m_pointer;  // as last reported
+    Gamepads m_pads;
 };
 
 }  // namespace dosdeck

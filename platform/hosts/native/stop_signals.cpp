@@ -17,6 +17,10 @@ using signal_state::g_pending;
 volatile sig_atomic_t g_wake_read = -1;
 volatile sig_atomic_t g_wake_write = -1;
 
+// How long a program may take to reach its next poll or wait once a stop
+// signal came.
+constexpr unsigned kGraceSeconds = 1;
+
 [[noreturn]] void end_now(int signal_number)
 {
     restore_terminal_now();
@@ -32,6 +36,15 @@ void note(int signal_number)
         const char byte = 0;
         [[maybe_unused]] ssize_t written = write(g_wake_write, &byte, 1);
     }
+    alarm(kGraceSeconds);
+}
+
+// The grace is over: the program is stuck where no signal reaches, such as
+// writing to a pipe nobody reads.
+void grace_over(int)
+{
+    if (g_pending != 0)
+        end_now(g_pending);
 }
 
 }  // namespace
@@ -46,19 +59,26 @@ StopSignals::StopSignals()
         g_wake_read = m_wake[0];
         g_wake_write = m_wake[1];
     }
+    // Without SA_RESTART: an open, read or write of a FIFO or device that
+    // waits ends with EINTR at the signal, and the program with it.
     struct sigaction action {};
     action.sa_handler = note;
-    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < kSignals.size(); ++i) {
         sigaction(kSignals[i], &action, &m_previous[i]);
         if (m_previous[i].sa_handler == SIG_IGN)
             sigaction(kSignals[i], &m_previous[i], nullptr);
     }
+    struct sigaction grace {};
+    grace.sa_handler = grace_over;
+    sigemptyset(&grace.sa_mask);
+    sigaction(SIGALRM, &grace, &m_previous_alarm);
 }
 
 StopSignals::~StopSignals()
 {
+    alarm(0);
+    sigaction(SIGALRM, &m_previous_alarm, nullptr);
     for (size_t i = 0; i < kSignals.size(); ++i)
         sigaction(kSignals[i], &m_previous[i], nullptr);
     g_wake_read = m_outer_wake[0];

@@ -2,10 +2,14 @@
 // out does. The handler only notes the signal; the session ends the program
 // at its next poll or wait, writes its snapshot and gives the window and the
 // terminal back, and then the signal is raised again, so that the process
-// ends as terminated by it. A second signal before that ends the process at
-// once with the terminal restored, so that a program busy without polling
-// can still be stopped; so does a broken pipe, which comes from the program's
-// own output. A signal that was ignored when the program started (nohup, a
+// ends as terminated by it. The signal interrupts an open, read or write that
+// waits on a FIFO or device (they are not restarted), so a program waiting
+// in one ends at the first signal too. A second signal before that ends the
+// process at once with the terminal restored, as does the first one's grace
+// running out (a second) before the program gets to its poll, so that a
+// program busy without polling, or stuck writing to a pipe nobody reads, is
+// stopped too; so does a broken pipe, which comes from the program's own
+// output. A signal that was ignored when the program started (nohup, a
 // background job) stays ignored.
 #pragma once
 
@@ -49,6 +53,7 @@ private:
     int m_wake[2] = { -1, -1 };
     int m_outer_wake[2] = { -1, -1 };
     int m_outer_pending = 0;
+    struct sigaction m_previous_alarm {};
 };
 
 }  // namespace dosdeck

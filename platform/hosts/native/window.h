@@ -17,6 +17,7 @@ public:
 
     virtual void present(const Framebuffer& frame) = 0;
     virtual RealClock::duration refresh_interval() const = 0;
+    // Throws std::runtime_error, saying so, once the window system is gone.
     virtual void poll(std::vector<InputEvent>& events) = 0;
     // Until the deadline or the window's next event, whichever is first.
     virtual void wait(RealClock::time_point deadline) = 0;

@@ -17,14 +17,6 @@ using namespace std::chrono_literals;
 
 // A page that gets no turn for longer than a frame stutters.
 constexpr auto kLongestWithoutTurn = 16ms;
-// Every wake-up costs the browser a task and the program a rewind of its
-// stack. While the screen stands still, a short wait (the idle step of a loop
-// that polls the keyboard, 100 a second) lasts this long instead, and the
-// session runs the steps it slept through at once: a third of the wake-ups,
-// still well within the lag the session lets program time have. Input ends
-// any wait at once.
-constexpr double kShortestStillWaitMs = 30;
-constexpr auto kStillAfter = 100ms;
 constexpr auto kRefresh = std::chrono::duration_cast<RealClock::duration>(std::chrono::nanoseconds(1'000'000'000 / 60));
 constexpr int kCodeSize = 32;
 
@@ -97,7 +89,6 @@ void WebBackend::close()
 
 void WebBackend::present(const Framebuffer& frame)
 {
-    m_last_present = RealClock::now();
     std::span<const uint8_t, kScreenPixels> pixels = frame.pixels();
     for (size_t i = 0; i < pixels.size(); ++i)
         m_rgba[i] = kRgba[pixels[i]];
@@ -120,13 +111,17 @@ void WebBackend::poll(std::vector<InputEvent>& events)
 }
 
 // Rounded up: a browser's timer counts whole milliseconds, and one that
-// fires a little early would leave the session to spin away the rest.
+// fires a little early would leave the session to spin away the rest. A
+// deadline already passed hands the thread over only when the page is due a
+// turn: each turn costs the browser a task and the program a rewind of its
+// stack, and a program catching up on idle steps would take one a step.
 void WebBackend::wait(RealClock::time_point deadline)
 {
-    const auto now = RealClock::now();
-    double milliseconds = std::max(0.0, std::ceil(std::chrono::duration<double, std::milli>(deadline - now).count()));
-    if (m_paced && milliseconds > 0 && now - m_last_present > kStillAfter)
-        milliseconds = std::max(milliseconds, kShortestStillWaitMs);
+    const double milliseconds = std::ceil(std::chrono::duration<double, std::milli>(deadline - RealClock::now()).count());
+    if (milliseconds <= 0) {
+        let_page_run();
+        return;
+    }
     dosdeck_web_wait(milliseconds);
     m_last_turn = RealClock::now();
 }

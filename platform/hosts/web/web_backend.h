@@ -36,7 +36,6 @@ private:
     bool m_open { false };
     std::array<uint32_t, kScreenPixels> m_rgba {};
     RealClock::time_point m_last_turn;
-    RealClock::time_point m_last_present {};
 };
 
 }  // namespace dosdeck

@@ -44,11 +44,22 @@ void srand(uint16_t seed);
 int16_t rand();
 
 // Files and folders under DOS names (drive C: is a folder of the user's own,
-// drive Z: the native root; backslashes separate; case is ignored).
+// drive Z: the native root; backslashes separate; case is ignored). A
+// read-only file (no write permission for anyone) is never written: opening
+// it to write, or renaming onto it, fails with EACCES.
 char* getcwd(char* buffer, int16_t length);
 std::FILE* fopen(const char* filename, const char* mode);
 int16_t rename(const char* oldname, const char* newname);  // 0, or -1 with errno set
 int16_t remove(const char* filename);                     // 0, or -1 with errno set
+// A new file in the folder of `filename`, under a name no other file has,
+// open for writing: a file written there whole takes the place of filename
+// by rename, so that no failure or second writer leaves half a file. Its DOS
+// name goes to `temporary`. Null with errno set on failure.
+std::FILE* fopen_beside(const char* filename, std::string& temporary);
+// Cuts an open file back to `length` bytes, as one whose append failed;
+// what the stream still holds is written first where it can be, so a stream
+// to be cut back is best left unbuffered. 0, or -1 with errno set.
+int16_t truncate(std::FILE* stream, int32_t length);
 // The native file a DOS name stands for, to tell the user where it is; the
 // name as it is when it stands for none.
 std::string native_name(const char* filename);

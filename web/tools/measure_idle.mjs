@@ -1,0 +1,67 @@
+// The main thread's busy time in headless Chromium while a program has
+// nothing to do, in milliseconds a second (CDP's TaskDuration), median of
+// ROUNDS runs of SECONDS each, a fresh page a run: games paused or waiting
+// for their first key, a console program waiting for a line, an empty page,
+// and games at work for comparison.
+//
+//   node web/tools/measure_idle.mjs [SECONDS] [ROUNDS]     (after web/build)
+import { chromium } from 'playwright-core';
+
+import { serveSite } from '../serve.mjs';
+import { launchOptions, site } from '../tests/harness.mjs';
+
+const seconds = Number(process.argv[2] || 10);
+const rounds = Number(process.argv[3] || 3);
+const server = await serveSite(site);
+const origin = `http://127.0.0.1:${server.address().port}`;
+const browser = await chromium.launch(launchOptions());
+
+const firstFrame = (page) => page.waitForFunction(() => window.dosdeckFirstFrameMs !== undefined);
+const firstPrompt = (page) => page.waitForFunction(() => document.getElementById('stdout').textContent.includes('?'));
+const nothing = async () => {};
+
+const cases = [
+  ['an empty page', 'about:blank', nothing, []],
+  ['serpent paused', 'program=serpent', firstFrame, ['p']],
+  ['blockfall before p', 'program=blockfall', firstFrame, []],
+  ['blockfall paused', 'program=blockfall', firstFrame, ['p', 'p']],
+  ['spiralfill waiting for a line', 'program=spiralfill', firstPrompt, []],
+  ['blockfall in play', 'program=blockfall', firstFrame, ['p']],
+  ['picdial running', 'program=picdial', firstFrame, []],
+];
+
+async function busyMsPerSecond(query, ready, keys) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(query.startsWith('about:') ? query : `${origin}/index.html?${query}`);
+    await ready(page);
+    for (const key of keys) {
+      await page.waitForTimeout(700);
+      await page.keyboard.press(key);
+    }
+    await page.waitForTimeout(1500);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const sample = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
+      .map((m) => [m.name, m.value]));
+    const before = await sample();
+    await page.waitForTimeout(seconds * 1000);
+    const after = await sample();
+    return 1000 * (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+  } finally {
+    await context.close();
+  }
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+for (const [what, query, ready, keys] of cases) {
+  const runs = [];
+  for (let i = 0; i < rounds; i++) runs.push(await busyMsPerSecond(query, ready, keys));
+  console.log(`${what}: main thread ${median(runs).toFixed(2)} ms/s busy (median of ${rounds}, ${seconds} s each; `
+    + `${runs.map((r) => r.toFixed(2)).join(', ')})`);
+}
+
+await browser.close();
+server.close();
