@@ -45,6 +45,17 @@ def start(program, env, cwd, **settings):
     return process, window
 
 
+def window_of(env, process):
+    """The window of this process, when several programs of one name run at once."""
+    for _ in range(200):
+        found = subprocess.run(["xdotool", "search", "--all", "--pid", str(process.pid), "--name", "^serpent$"], env=env,
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise AssertionError(f"no window of process {process.pid}")
+
+
 def keys(env, *steps, window=None):
     """Each key, then its pause; with a window, sent to it alone."""
     for key, pause in steps:
@@ -218,7 +229,8 @@ def stopped_around_f9(display_name, folder, env, delay_ms, failures):
     recording = os.path.join(folder, f"{name}.txt")
     snapshot = os.path.join(folder, f"{name}.bmp")
     try:
-        serpent, window = start("serpent", env, folder, DOSDECK_RECORD=recording, DOSDECK_SNAPSHOT=snapshot)
+        serpent, _ = start("serpent", env, folder, DOSDECK_RECORD=recording, DOSDECK_SNAPSHOT=snapshot)
+        window = window_of(env, serpent)
         opened = time.monotonic()
         keys(env, ("Down", 0.3), ("p", 6), window=window)
         pressed = time.monotonic()
@@ -230,8 +242,8 @@ def stopped_around_f9(display_name, folder, env, delay_ms, failures):
         kept = pressed - opened - 5 - 0.5
         assert recorded_program_time(script) >= kept, \
             f"{delay_ms} ms: the recording holds {recorded_program_time(script):.2f} s, not {kept:.2f} s:\n{script}"
-    except AssertionError as failure:
-        failures.append(str(failure))
+    except Exception as failure:  # noqa: BLE001 - a thread's failure is reported by the test
+        failures.append(f"{delay_ms} ms: {type(failure).__name__}: {failure}")
 
 
 def signals_around_f9(display_name, folder, env):
