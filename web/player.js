@@ -8,6 +8,7 @@ import { DriveC } from './drive_c.js';
 import { attachGamepads, padHelp, parsePadTable } from './gamepad.js';
 import { LineInput } from './line_input.js';
 import { ScreenView } from './screen.js';
+import { Rewinder } from './rewinder.js';
 import { SavedSessions } from './saved_sessions.js';
 import { BUTTON, EVENT, KEY_NAMES, MODIFIER, SCREEN_HEIGHT, SCREEN_WIDTH, TERMINAL_BYTES } from './shared.js';
 import { loadTerminal } from './terminal.js';
@@ -119,6 +120,7 @@ class Player {
     this.keepingSession = options.keepsSession && options.saved === null;
     this.keptText = null;
     this.leaving = false;
+    this.rewinder = options.keepsSession ? new Rewinder(this) : null;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.runTurn();
     if (terminal) this.view.onResize.push(() => terminal.fit());
@@ -158,6 +160,7 @@ class Player {
   }
 
   present(rgba) {
+    if (this.rewinder && this.rewinder.takesFrame(rgba)) return;
     this.image.data.set(rgba);
     this.context.putImageData(this.image, 0, 0);
     if (window.dosdeckFirstFrameMs === undefined) window.dosdeckFirstFrameMs = performance.now();
@@ -168,7 +171,11 @@ class Player {
   }
 
   nextEvent() {
-    return this.events.shift();
+    return this.rewinder ? this.rewinder.nextEvent() : this.events.shift();
+  }
+
+  now() {
+    return this.rewinder ? this.rewinder.now() : performance.now();
   }
 
   readStdin(max) {
@@ -181,6 +188,7 @@ class Player {
 
   sleep(milliseconds, wakeUp) {
     if (this.halted) return;  // never woken: the program has been stopped where it waited
+    if (this.rewinder && this.rewinder.takesWait(wakeUp)) return;
     let timer = null;
     const fire = () => {
       if (this.waker !== fire) return;
@@ -213,8 +221,13 @@ class Player {
   }
 
   // The session as it was when the rewind was asked for, up to five seconds
-  // before: the program starts afresh on it, in the page loaded again.
+  // before, when the page could not take the program back there in place
+  // (rewinder.js): the program starts afresh on it, in the page loaded again.
   startOver(script) {
+    if (this.rewinder) {
+      this.rewinder.startOver(script);
+      return;
+    }
     this.halted = true;
     this.waker = null;
     this.leaveFor(script);
@@ -283,6 +296,7 @@ class Player {
   push(kind, numbers, code) {
     if (!this.running || this.stopping) return;
     if (this.options.keepsSession && !this.keepingSession && this.isPlay(kind, code)) this.withdrawResume();
+    if (this.rewinder && this.rewinder.takesKey(kind, numbers, code)) return;
     this.events.push({ numbers: [kind, ...numbers], code: code || '' });
     this.wake();
   }

@@ -42,20 +42,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What every host does, grouped by job. Each function means the same in
+// every host (the native one, the page, the test host).
 class Host {
 public:
     virtual ~Host() = default;
 
+    // The clock.
     // True when program time is paced to real time (a window), false when it
     // runs as fast as the machine allows (headless).
     virtual bool paced() const = 0;
     virtual RealClock::time_point now() const = 0;
     // Since local midnight, for a program started without a time of day.
     virtual std::chrono::nanoseconds local_time_of_day() const = 0;
-    // Until the deadline, or sooner when the screen's input arrives.
+    // Returns at the deadline, not before, unless the screen's input arrives
+    // first; however finely the host's own waits count, it sleeps the rest.
+    // Input that arrived before the call ends it at once in the native host
+    // and the test host, not in the page: the core polls before it sleeps.
     virtual void sleep_until(RealClock::time_point deadline) = 0;
 
-    // The graphics screen: a window or the page's canvas.
+    // The screen: a window or the page's canvas.
     virtual void open_screen(std::string_view title) = 0;
     virtual void close_screen() = 0;
     virtual bool screen_open() const = 0;
@@ -67,6 +73,7 @@ public:
     // Appends the screen's input that arrived since the last call, without waiting.
     virtual void poll_events(std::vector<InputEvent>& events) = 0;
 
+    // The console: standard input and output and the terminal.
     // Appends standard input's bytes that have arrived, waiting until the
     // deadline at most (a deadline in the past only looks); false once the
     // input has ended.
@@ -81,8 +88,14 @@ public:
     // process that must end at once gives back.
     virtual void set_stdout_colored(bool colored) = 0;
 
-    // Ends this run and starts the program afresh in its place, playing the
-    // script (which goes on live); throws std::runtime_error when it cannot.
+    // The run.
+    // Replaces this run with a fresh start of the program playing the
+    // script, which the core wrote and which goes on live: the program gets
+    // no more input or time in this run. The native host executes the
+    // program again in this process and does not return; the page halts
+    // the run where it next waits and loads itself again; the test host
+    // notes the script and throws testing::RunReplaced out of the run.
+    // Throws std::runtime_error when it cannot, and the run goes on.
     virtual void start_over(const std::string& script) = 0;
 
     // Rewinding in place, for a host that can keep paused copies of the

@@ -45,8 +45,15 @@ protected:
         options.script = m_script;
         options.rewind = m_rewind;
         m_session = std::make_unique<Session>(std::move(options), std::move(m_owned));
-        return m_session->run(body);
+        try {
+            return m_session->run(body);
+        } catch (const testing::RunReplaced&) {
+            return kReplaced;
+        }
     }
+
+    // What run() gives when the host started the program afresh in its place.
+    static constexpr int kReplaced = -1;
 
     // For the next case of a table.
     void start_again()
@@ -209,7 +216,10 @@ TEST_F(LiveSession, AChangingScreenIsShownOncePerRefresh)
     });
 }
 
-TEST_F(LiveSession, ClosingTheWindowEndsTheProgramInThePollThatWaits)
+// The close ends the wait of the poll it came in, and the program at its
+// next poll, with or without a recording, where the replay of a recording
+// ends too.
+TEST_F(LiveSession, ClosingTheWindowEndsTheProgramAtItsNextPoll)
 {
     host().arrive(25ms, { .kind = InputEvent::Kind::Quit });
     Nanos last_poll {};
@@ -221,8 +231,27 @@ TEST_F(LiveSession, ClosingTheWindowEndsTheProgramInThePollThatWaits)
         }
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(last_poll, 20ms);
+    EXPECT_EQ(last_poll, 25ms);
     EXPECT_EQ(host().elapsed(), 25ms);
+}
+
+// The page's wait ends only for input that comes while it waits: a key
+// that came while the program was busy between two key waits is read by the
+// second at once, not after the longest wait.
+TEST_F(LiveSession, AKeyThatCameWhileTheProgramWasBusyEndsTheNextKeyWaitAtOnce)
+{
+    host().wake_only_for_new_input();
+    host().arrive(100ms, key(0x1E61));
+    host().arrive(120ms, key(0x3062));
+    std::vector<int> read;
+    run([&] {
+        open_window();
+        read.push_back(dos::getch());
+        host().spend(50ms);  // saving a file, say
+        read.push_back(dos::getch());
+    });
+    EXPECT_EQ(read, (std::vector<int> { 'a', 'b' }));
+    EXPECT_LT(host().elapsed(), 1s);
 }
 
 // The user stopped the replay; it did not end before its checks by itself.
@@ -293,18 +322,16 @@ TEST_F(LiveSession, AScriptThatGoesLivePlaysAtFullSpeedThenFollowsRealTime)
 
 uint16_t kF9 = 0x4300;
 
-// Keys a game in play reads until Esc, drawing as it polls, so that
-// program time keeps level with real time.
-std::vector<uint16_t> read_keys_until_esc()
+// Keys a game in play reads until Esc, or until its run is replaced,
+// drawing as it polls, so that program time keeps level with real time.
+void read_keys_until_esc(std::vector<uint16_t>& read)
 {
     open_window();
-    std::vector<uint16_t> read;
     for (int16_t x = 0; read.empty() || read.back() != 0x011B; ++x) {
         gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
         if (dos::kbhit())
             read.push_back(dos::bioskey(0));
     }
-    return read;
 }
 
 TEST_F(LiveSession, F9StartsAfreshWithTheSessionUpToFiveSecondsBefore)
@@ -327,10 +354,12 @@ TEST_F(LiveSession, F9StartsAfreshWithTheSessionUpToFiveSecondsBefore)
         host().arrive(c.f9_at, key(kF9));
         host().arrive(c.f9_at + 100ms, key(0x011B));
         std::vector<uint16_t> read;
-        run([&] { read = read_keys_until_esc(); });
-        const std::vector<uint16_t> f9_unread { 0x1E61, 0x3062, 0x011B };
+        const int status = run([&] { read_keys_until_esc(read); });
+        // A rewind replaces the run where F9 came: neither it nor Esc is read.
+        const std::vector<uint16_t> f9_unread { 0x1E61, 0x3062 };
         const std::vector<uint16_t> f9_read { 0x1E61, 0x3062, kF9, 0x011B };
         EXPECT_EQ(read, c.live_at ? f9_unread : f9_read) << c.f9_at.count();
+        EXPECT_EQ(status, c.live_at ? kReplaced : 0);
         ASSERT_EQ(host().started_over().size(), c.live_at ? 1u : 0u);
         if (!c.live_at)
             continue;
@@ -353,10 +382,12 @@ TEST_F(LiveSession, F9RewindsAProgramWaitingForAKey)
     m_rewind = true;
     host().arrive(6s, key(kF9));
     host().arrive(6100ms, key(0x011B));
-    run([&] {
+    const int status = run([&] {
         open_window();
-        EXPECT_EQ(dos::getch(), 0x1B);
+        dos::getch();
+        ADD_FAILURE() << "the key wait went on after F9";
     });
+    EXPECT_EQ(status, kReplaced);
     ASSERT_EQ(host().started_over().size(), 1u);
     EXPECT_EQ(Script::parse(host().started_over()[0], "again").end(), 1s);
 }
@@ -369,7 +400,8 @@ TEST_F(LiveSession, TheSessionStartedAfreshGoesOnLiveFromTheRewindsMoment)
     host().arrive(300ms, key(0x1E61));
     host().arrive(6s, key(kF9));
     host().arrive(6100ms, key(0x011B));
-    run([&] { read_keys_until_esc(); });
+    std::vector<uint16_t> first;
+    run([&] { read_keys_until_esc(first); });
     ASSERT_EQ(host().started_over().size(), 1u);
     const std::string rewound = host().started_over()[0];
 
@@ -380,8 +412,8 @@ TEST_F(LiveSession, TheSessionStartedAfreshGoesOnLiveFromTheRewindsMoment)
     host().arrive(5500ms, key(kF9));
     host().arrive(5600ms, key(0x011B));
     std::vector<uint16_t> read;
-    run([&] { read = read_keys_until_esc(); });
-    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61, 0x3062, 0x011B }));
+    EXPECT_EQ(run([&] { read_keys_until_esc(read); }), kReplaced);
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61, 0x3062 }));
     ASSERT_EQ(host().started_over().size(), 1u);
     const Script twice = Script::parse(host().started_over()[0], "twice");
     std::vector<std::string> lines;
@@ -405,7 +437,7 @@ TEST_F(LiveSession, F9HandsTheNewestCopyBeforeTheTargetTheInputSinceAndAfter)
     host().arrive(7500ms, key(0x2064));  // d: in the same poll as F9
     host().arrive(7600ms, key(0x011B));
     std::vector<uint16_t> read;
-    run([&] { read = read_keys_until_esc(); });
+    run([&] { read_keys_until_esc(read); });
     ASSERT_EQ(host().handed().size(), 1u);
     const auto& [copy, handed] = host().handed()[0];
     EXPECT_GE(copy.at, 2s);

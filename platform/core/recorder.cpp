@@ -71,41 +71,14 @@ Recorder::Recorder(const std::string& program, Nanos start_of_day, const std::op
         throw std::runtime_error(write_failure());
 }
 
-void Recorder::hold(const InputEvent& event)
+void Recorder::note(const ScriptEvent& event)
 {
-    if (event.kind == InputEvent::Kind::Quit)
-        m_quit_held = true;
-    else if (auto held = script_event_of(event))
-        m_held.push_back(*held);
-}
-
-std::vector<ScriptEvent> Recorder::take(Nanos now)
-{
-    if (!time_moved(now))
-        return {};
-    time_reached(now);
-    m_quit_taken = m_quit_taken || m_quit_held;
-    std::vector<ScriptEvent> taken;
-    taken.swap(m_held);
-    for (ScriptEvent& event : taken) {
-        event.at = now;
-        write(event);
-    }
-    if (m_file)
-        flush();
-    return taken;
-}
-
-void Recorder::note_given(const ScriptEvent& event, Nanos now)
-{
-    if (time_moved(now))
-        time_reached(now);
     if (event.kind == ScriptEvent::Kind::Snap || event.kind == ScriptEvent::Kind::Live
         || event.kind == ScriptEvent::Kind::Check)
         return;
-    ScriptEvent given = event;
-    given.at = now;
-    write(given);
+    write(event);
+    if (m_file)
+        flush();
 }
 
 void Recorder::write(const ScriptEvent& event)
@@ -129,12 +102,6 @@ std::string Recorder::resumed_at(Nanos to) const
     return "# dosdeck: " + m_program + " played again, then live\n" + start_line(m_start_of_day) + text.take() + "live\n";
 }
 
-void Recorder::reach(Nanos now)
-{
-    if (time_moved(now))
-        time_reached(now);
-}
-
 uint64_t Recorder::prepare_copy()
 {
     if (m_file) {
@@ -146,8 +113,6 @@ uint64_t Recorder::prepare_copy()
 
 void Recorder::resume_copy()
 {
-    m_held.clear();
-    m_quit_held = false;
     if (!m_file)
         return;
     std::error_code ignored;
@@ -198,7 +163,9 @@ std::string Recorder::write_failure() const
     return "cannot write the recording to " + shown(m_file->string()) + ": " + std::strerror(m_write_error ? m_write_error : EIO);
 }
 
-// Only a recording on file checks itself; one kept for a rewind needs no checks.
+// Only a recording on file checks itself; one kept for a rewind needs no
+// checks. A game polls hundreds of times a second and draws far less often,
+// so the screen is copied only when it has changed since the last copy.
 void Recorder::time_reached(Nanos now)
 {
     if (m_file) {
@@ -223,10 +190,13 @@ void Recorder::check_seconds_passed(Nanos now)
         write_check(second, screen_hash());
 }
 
+// Written through at once, as each event is: the page keeps the recording
+// of a game as it goes, to resume it.
 void Recorder::write_check(Nanos at, std::string hash)
 {
     write_wait_to(at);
     m_out << "check " << hash << "\n";
+    flush();
     m_checked_hash = std::move(hash);
     m_checked_at = at;
 }

@@ -1,18 +1,17 @@
 // A session played live, written down as an input script while it runs.
 //
 // A replay gives each scripted event to the program where program time first
-// reaches the event's time. Live input arrives whenever it likes, so while
-// recording it is held back until program time next moves, and is then
-// given to the program and written down at that time. The live session and
-// its replay, run headless, so take the same course and end on the same
-// screen. Closing the window is held the same way and ends the program where
-// the replay, its script used up, would end too.
+// reaches the event's time. The session takes live input from the window at
+// the same points, and only once program time has moved since it last took
+// input, and the recorder writes down each event as the session hands it to
+// the program, at that time. The live session and its replay, run headless,
+// so take the same course and end on the same screen.
 //
 // The recording checks itself: after each second of program time in which
 // the screen changed, and at the end, it writes down the screen's hash as a
-// check line. Input is taken each time program time moves, before anything
-// is drawn at the new time, so the screen then is the one a replay finds
-// when its time reaches the check.
+// check line. The session tells the recorder each time it takes input at a
+// new program time, before anything is drawn at the new time, so the screen
+// then is the one a replay finds when its time reaches the check.
 //
 // The recorder also keeps the session in memory, so that it can be played
 // again up to an earlier moment, which is how a rewind starts afresh.
@@ -39,29 +38,14 @@ public:
     Recorder(const std::string& program, Nanos start_of_day, const std::optional<std::filesystem::path>& file,
         const Framebuffer& screen);
 
-    // Keys, mouse moves, button presses and releases, and the window's close.
-    void hold(const InputEvent& event);
-    bool holding() const { return !m_held.empty() || m_quit_held; }
-
-    // Whether program time has moved since input was last taken.
-    bool time_moved(Nanos now) const { return now > m_taken_at; }
-
-    // The held input, written down at now, once program time has moved since
-    // input was last taken; nothing before. Checks the seconds passed since.
-    std::vector<ScriptEvent> take(Nanos now);
-
-    // An event a script gave at now, before live play: written down with the
-    // rest, and counted as input taken. Snapshots and the switch to live play
-    // change nothing a replay would see, and are left out; so are the
-    // script's checks, which the recording makes anew.
-    void note_given(const ScriptEvent& event, Nanos now);
-
-    // The window was closed and that has been taken: the script is used up.
-    bool quit_taken() const { return m_quit_taken; }
-
-    // Program time has come to now, with no input: the seconds passed since
-    // are checked, as they are when input is taken.
-    void reach(Nanos now);
+    // Input is taken at now, a program time later than the last: the seconds
+    // passed since are checked.
+    void time_reached(Nanos now);
+    // An event handed to the program at its time: written down with the
+    // rest. Snapshots and the switch to live play change nothing a replay
+    // would see, and are left out; so are a script's checks, which the
+    // recording makes anew.
+    void note(const ScriptEvent& event);
 
     // The session up to program time `to`, as a script that goes on live
     // from there.
@@ -71,7 +55,7 @@ public:
     // many events have been written down, the note a rewind gives back.
     uint64_t prepare_copy();
     // In that copy, woken by a rewind: the file is cut back to what it held
-    // when the copy was made, and input held then belongs to another course.
+    // when the copy was made.
     void resume_copy();
     // The events written down from note `mark` on, up to `to`, then `then`
     // at `to`, as a script that starts at program time `from` and goes on
@@ -86,7 +70,6 @@ private:
     void write(const ScriptEvent& event);
     void flush();
     std::string write_failure() const;
-    void time_reached(Nanos now);
     void check_seconds_passed(Nanos now);
     void write_check(Nanos at, std::string hash);
     void write_wait_to(Nanos at);
@@ -101,14 +84,11 @@ private:
     // so that the copies of the process share them.
     std::deque<ScriptEvent> m_given;
     std::streamoff m_length_at_copy { 0 };
-    std::vector<ScriptEvent> m_held;
-    bool m_quit_held { false };
-    bool m_quit_taken { false };
     Nanos m_taken_at { -1 };
     Nanos m_written_to { 0 };
     const Framebuffer& m_screen;
-    // The screen as the last take found it: what a replay's time reaches at
-    // the end, before the program draws anything more.
+    // The screen as it was when input was last taken: what a replay's time
+    // reaches at the end, before the program draws anything more.
     std::vector<uint8_t> m_screen_when_taken;
     uint64_t m_changes_when_taken { 0 };
     // The screen's hash as it last was: a still screen is hashed once.

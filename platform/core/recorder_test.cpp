@@ -57,26 +57,29 @@ protected:
     fs::path m_file = m_dir / "session.txt";
 };
 
-TEST_F(RecorderTest, HoldsInputUntilProgramTimeMovesAndStampsItThen)
+ScriptEvent at(Nanos time, const InputEvent& event)
+{
+    ScriptEvent given = *script_event_of(event);
+    given.at = time;
+    return given;
+}
+
+TEST_F(RecorderTest, WritesEachEventAtTheTimeItIsHandedOver)
 {
     const auto screen = std::make_unique<Framebuffer>();
     {
         Recorder recorder("serpent", 10h + 30min + 5s + 70ms, m_file, *screen);
-        recorder.hold(key(0x1E61));
-        EXPECT_EQ(recorder.take(0ms).size(), 1u);  // the first take counts as time moving
-        recorder.hold(move(5, 6));
-        EXPECT_TRUE(recorder.take(0ms).empty());
-        auto taken = recorder.take(15ms);
-        ASSERT_EQ(taken.size(), 1u);
-        EXPECT_EQ(taken[0].at, 15ms);
-        EXPECT_TRUE(recorder.take(20ms).empty());
-        recorder.hold(quit());
-        EXPECT_TRUE(recorder.holding());
-        recorder.take(20ms);
-        EXPECT_FALSE(recorder.quit_taken());
-        recorder.hold(button(MouseButton::Right, true));
-        recorder.take(21500us);
-        EXPECT_TRUE(recorder.quit_taken());
+        recorder.time_reached(0ms);
+        recorder.note(at(0ms, key(0x1E61)));
+        recorder.time_reached(15ms);
+        recorder.note(at(15ms, move(5, 6)));
+        ScriptEvent live;
+        live.kind = ScriptEvent::Kind::Live;
+        live.at = 15ms;
+        recorder.note(live);  // changes nothing a replay would see
+        recorder.time_reached(20ms);
+        recorder.time_reached(21500us);
+        recorder.note(at(21500us, button(MouseButton::Right, true)));
         EXPECT_FALSE(recorder.finish(40ms).has_value());
     }
     std::string recording = contents(m_file);
@@ -95,20 +98,20 @@ TEST_F(RecorderTest, ChecksTheSecondsInWhichTheScreenChangedAndTheEnd)
     std::string red, blue;
     {
         Recorder recorder("serpent", 12h, m_file, *screen);
-        recorder.take(0ms);
+        recorder.time_reached(0ms);
         screen->set(1, 1, gfx::RED);
-        recorder.take(400ms);
-        recorder.take(1000ms);  // the whole second itself
+        recorder.time_reached(400ms);
+        recorder.time_reached(1000ms);  // the whole second itself
         expected->set(1, 1, gfx::RED);
         red = sha256_hex(expected->pixels());
-        recorder.take(2500ms);  // nothing changed in the second before
+        recorder.time_reached(2500ms);  // nothing changed in the second before
         screen->set(1, 1, gfx::BLUE);
         screen->set(1, 1, gfx::RED);  // changed and back
-        recorder.take(2900ms);
-        recorder.take(3100ms);
+        recorder.time_reached(2900ms);
+        recorder.time_reached(3100ms);
         screen->set(2, 2, gfx::BLUE);
-        recorder.hold(key(0x1E61));
-        recorder.take(7200ms);  // one check for the four seconds passed
+        recorder.time_reached(7200ms);  // one check for the four seconds passed
+        recorder.note(at(7200ms, key(0x1E61)));
         screen->set(3, 3, gfx::GREEN);  // drawn after time last moved
         EXPECT_FALSE(recorder.finish(7200ms).has_value());
     }
@@ -117,6 +120,19 @@ TEST_F(RecorderTest, ChecksTheSecondsInWhichTheScreenChangedAndTheEnd)
     EXPECT_EQ(script_part(contents(m_file)),
         "time 12:00:00.00\nwait 1000\ncheck " + red + "\nwait 3000\ncheck " + blue + "\nwait 3200\nkey a\ncheck "
             + blue + "\n");
+}
+
+// The page keeps a game's recording as it goes, to resume it: a check is
+// on file as soon as it is written, not only with the next event.
+TEST_F(RecorderTest, ACheckIsOnFileAsSoonAsItIsWritten)
+{
+    auto screen = std::make_unique<Framebuffer>();
+    Recorder recorder("serpent", 12h, m_file, *screen);
+    recorder.time_reached(0ms);
+    screen->set(1, 1, gfx::RED);
+    recorder.time_reached(1500ms);
+    EXPECT_EQ(script_part(contents(m_file)),
+        "time 12:00:00.00\nwait 1000\ncheck " + sha256_hex(screen->pixels()) + "\n");
 }
 
 TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnceWithTheReason)

@@ -4,13 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <utility>
 
-#include "dosdeck/shown.h"
-#include "sha256.h"
-#include "snapshot.h"
-#include "whole_file.h"
 
 namespace dosdeck {
 
@@ -19,9 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr Nanos kIdleStep = 10ms;
-// The screen's event queue counts in whole milliseconds, so the last
-// fraction of a wait is slept without it.
-constexpr auto kWaitGranularity = 1ms;
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
 constexpr Nanos kHeadlessStartOfDay = 12h;
 constexpr Nanos kRewindSpan = 5s;
@@ -29,80 +21,7 @@ constexpr uint16_t kRewindKey = 0x4300;  // F9, without Shift, Ctrl or Alt
 
 Session* g_current = nullptr;
 
-std::optional<std::string> environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value || !*value)
-        return std::nullopt;
-    return std::string(value);
-}
-
-// The snapshot is written only at the end of the run; a place that could
-// never take it is better refused before the run than found after it.
-std::filesystem::path writable_snapshot(const std::string& value)
-{
-    const std::filesystem::path file(value);
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    std::error_code ignored;
-    const char* problem = nullptr;
-    if (std::filesystem::is_directory(file, ignored))
-        problem = std::strerror(EISDIR);
-    else if (!std::filesystem::exists(folder, ignored))
-        problem = std::strerror(ENOENT);
-    else if (!std::filesystem::is_directory(folder, ignored))
-        problem = std::strerror(ENOTDIR);
-    else if (access(folder.c_str(), W_OK | X_OK) != 0)
-        problem = std::strerror(errno);
-    else if (std::filesystem::exists(file, ignored) && access(file.c_str(), W_OK) != 0)
-        problem = std::strerror(errno);
-    else if (is_read_only(file))
-        problem = std::strerror(EACCES);
-    if (problem)
-        throw std::runtime_error("DOSDECK_SNAPSHOT cannot be written to '" + shown(value) + "': " + problem);
-    return file;
-}
-
 }  // namespace
-
-Options Options::from_environment(std::string program, Nanos delay_unit)
-{
-    Options options;
-    options.program = std::move(program);
-    options.delay_unit = delay_unit;
-    if (auto video = environment("DOSDECK_VIDEO")) {
-        if (*video == "headless")
-            options.video = VideoMode::Headless;
-        else if (*video != "window")
-            throw std::runtime_error("DOSDECK_VIDEO must be window or headless, not '" + *video + "'");
-    }
-    if (auto input = environment("DOSDECK_INPUT"))
-        options.script = Script::load(*input);
-    if (auto time = environment("DOSDECK_TIME")) {
-        options.start_time = parse_time_of_day(*time);
-        if (!options.start_time)
-            throw std::runtime_error("DOSDECK_TIME must be HH:MM:SS or HH:MM:SS.hh, not '" + *time + "'");
-    }
-    if (auto snapshot = environment("DOSDECK_SNAPSHOT"))
-        options.snapshot = writable_snapshot(*snapshot);
-    if (auto hash = environment("DOSDECK_SNAPSHOT_HASH")) {
-        if (*hash != "0" && *hash != "1")
-            throw std::runtime_error("DOSDECK_SNAPSHOT_HASH must be 1 or 0, not '" + *hash + "'");
-        options.snapshot_hash = *hash == "1";
-    }
-    if (auto checks = environment("DOSDECK_CHECKS")) {
-        if (*checks != "report" && *checks != "stop")
-            throw std::runtime_error("DOSDECK_CHECKS must be stop or report, not '" + *checks + "'");
-        options.report_checks = *checks == "report";
-    }
-    if (auto record = environment("DOSDECK_RECORD")) {
-        if (options.video == VideoMode::Headless || (options.script && !options.script->goes_live()))
-            throw std::runtime_error("DOSDECK_RECORD records what is played in a window; it cannot go with "
-                                     "DOSDECK_VIDEO=headless, nor with DOSDECK_INPUT unless its script ends in live");
-        options.record = *record;
-    }
-    options.drive_c = find_drive_c();
-    return options;
-}
 
 Session::Session(Options options, std::unique_ptr<Host> host)
     : m_options(std::move(options))
@@ -112,6 +31,8 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     , m_text_screen(*m_host)
     , m_names(m_options.drive_c, std::filesystem::current_path(), m_options.data)
     , m_pacer(*m_host)
+    , m_records(m_screen, m_options.program, m_options.snapshot, m_options.snapshot_hash)
+    , m_presenter(*m_host, m_screen, m_pacer)
     , m_input(choose_input())
 {
     m_outer = std::exchange(g_current, this);
@@ -121,26 +42,22 @@ Session::Session(Options options, std::unique_ptr<Host> host)
         m_host->keep_checkpoints();
 }
 
-// A rewind plays the session again, so a program that offers it keeps its
-// live session as a recording does, if only in memory.
+// The one place where the input is chosen. A rewind plays the session
+// again, so a program that offers it keeps its live session as a recording
+// does, if only in memory.
 std::unique_ptr<InputSource> Session::choose_input()
 {
     const bool resumed = m_options.script && m_options.script->goes_live();
     if (m_options.script && !resumed)
         return make_script_input(std::move(*m_options.script), m_clock);
-    if (resumed) {
-        // The recording starts at the time of day the script starts with.
-        ScriptPlayer player(*m_options.script);
-        for (const ScriptEvent& event : player.take_leading_times())
-            m_clock.set_time_of_day(event.time_of_day());
+    std::unique_ptr<InputSource> input
+        = resumed ? make_script_input(std::move(*m_options.script), m_clock) : make_live_input();
+    if (resumed)
         m_pacer.run_fast();
-    }
+    // The recording starts at the time of day the script starts with.
     if (m_options.record || (m_options.rewind && m_host->paced()))
         m_recorder = std::make_unique<Recorder>(m_options.program, m_clock.day_origin(), m_options.record, m_screen);
-    auto live = m_recorder ? make_recorded_input(*m_recorder, m_stdin) : make_live_input(m_stdin);
-    if (!resumed)
-        return live;
-    return make_resumed_input(std::move(*m_options.script), m_clock, std::move(live), m_recorder.get());
+    return input;
 }
 
 Session::~Session()
@@ -175,13 +92,10 @@ int Session::run(const std::function<void()>& program_main)
         status = script_fully_shown() ? 0 : 3;
     if (!standard_output_written() && status == 0)
         status = 1;
-    if (m_graphics_entered && !write_end_snapshot() && status == 0)
+    if (m_graphics_entered && !m_records.write_end_snapshot() && status == 0)
         status = 1;
-    if (m_options.snapshot_hash) {
-        const std::string hash = m_snapshot_hash ? *m_snapshot_hash : sha256_hex(m_screen.pixels());
-        std::fprintf(stderr, "screen sha256 %s\n", hash.c_str());
-    }
-    if (auto error = m_input->finish(m_clock.now())) {
+    m_records.print_hash_if_asked();
+    if (auto error = m_recorder ? m_recorder->finish(m_clock.now()) : std::nullopt) {
         std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
         status = status == 0 ? 1 : status;
     }
@@ -193,10 +107,11 @@ int Session::run(const std::function<void()>& program_main)
 void Session::end(int status) { throw ProgramEnd { status }; }
 
 // A replay whose program ended before a check or snap of its script has not
-// shown what the script says it shows.
+// shown what the script says it shows. Closing the window stops a replay as
+// a stop signal does, and is no early end.
 bool Session::script_fully_shown() const
 {
-    const ScriptEvent* unshown = m_input->unshown();
+    const ScriptEvent* unshown = m_quit_taken ? nullptr : m_input->unshown();
     if (!unshown)
         return true;
     std::fprintf(stderr, "%s: the program ended before this line\n", unshown->where().c_str());
@@ -235,34 +150,17 @@ void Session::enter_graphics()
         std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error.what());
         end(1);
     }
-    m_host->show_system_pointer(!m_hide_pointer);
-    m_next_present = m_host->now();
+    m_mouse.screen_opened();
+    m_presenter.screen_opened();
 }
 
 void Session::leave_graphics()
 {
     if (!m_graphics)
         return;
-    write_end_snapshot();
+    m_records.write_end_snapshot();
     m_graphics = false;
     m_host->close_screen();
-}
-
-// False when the snapshot asked for could not be written.
-bool Session::write_end_snapshot()
-{
-    if (m_snapshot_taken)
-        return !m_snapshot_failed;
-    m_snapshot_taken = true;
-    if (m_options.snapshot_hash)
-        m_snapshot_hash = sha256_hex(m_screen.pixels());
-    if (!m_options.snapshot)
-        return true;
-    if (auto error = write_snapshot(m_screen, *m_options.snapshot)) {
-        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
-        m_snapshot_failed = true;
-    }
-    return !m_snapshot_failed;
 }
 
 // Everything that happens at each point where program time may move: the
@@ -270,34 +168,71 @@ bool Session::write_end_snapshot()
 void Session::take_input()
 {
     end_if_stopped();
-    if (m_pacer.pump_due())
+    const Nanos now = m_clock.now();
+    // Live input is asked for only where it can be handed over at once.
+    if ((now > m_taken_at || !m_input->live()) && m_pacer.pump_due())
         pump();
-    m_input->take_due(*this);
+    if (now > m_taken_at) {
+        m_taken_at = now;
+        if (m_recorder)
+            m_recorder->time_reached(now);
+        if (m_input->live())
+            hand_over_live();
+    }
+    for (const ScriptEvent& event : m_input->due(now))
+        give(event);
     offer_checkpoint();
     rewind_if_asked();
-    present_if_due();
+    m_presenter.present_if_due();
 }
 
-// What comes after F9 is the rewound program's input.
-void Session::pump()
+// Asks the screen for its input; true when it reported any. Live input is
+// handed to the program at the take that follows, at a new program time,
+// which is where a replay of the session gives it; while a script plays,
+// only closing the window counts.
+bool Session::pump()
 {
     m_events.clear();
     m_host->poll_events(m_events);
+    return handle_events();
+}
+
+bool Session::handle_events()
+{
     for (const InputEvent& event : m_events) {
         if (m_rewind_asked)
             m_after_rewind.push_back(event);
         else if (event.kind == InputEvent::Kind::Screenshot)
-            save_screenshot();
+            m_records.save_screenshot();
         else if (asks_rewind(event))
             m_rewind_asked = true;
-        else
-            m_input->offer(event, *this);
+        else if (m_input->live())
+            m_pending.push_back(event);
+        else if (event.kind == InputEvent::Kind::Quit) {
+            m_quit_taken = true;
+            end(0);
+        }
     }
+    return !m_events.empty();
+}
+
+// The live input that came, handed to the program now, as a replay of the
+// session hands it.
+void Session::hand_over_live()
+{
+    for (const InputEvent& event : m_pending) {
+        if (event.kind == InputEvent::Kind::Quit)
+            m_quit_taken = true;
+        else if (auto given = script_event_of(event))
+            give(*given);
+    }
+    m_pending.clear();
 }
 
 // While a game that rewinds is played, in its window, the host may keep a
-// copy of it here (a resumed session's replayed part included). A copy woken by a rewind plays at full speed what was given from
-// here to the rewind's target, then goes on live.
+// copy of it here (a resumed session's replayed part included). A copy
+// woken by a rewind plays at full speed what was given from here to the
+// rewind's target, then goes on live.
 void Session::offer_checkpoint()
 {
     if (!m_options.rewind || !m_recorder || !m_host->screen_open())
@@ -307,13 +242,13 @@ void Session::offer_checkpoint()
     if (!woken)
         return;
     m_recorder->resume_copy();
+    m_pending.clear();  // input of the course given up
     Script handed = Script::parse(*woken, "rewind");
     m_fast_until = handed.end();
-    m_input = make_resumed_input(std::move(handed), m_clock, make_recorded_input(*m_recorder, m_stdin),
-        m_recorder.get());
+    m_input = make_script_input(std::move(handed), m_clock);
     m_pacer.run_fast();
     m_screen.mark_dirty();
-    m_next_present = m_host->now();
+    m_presenter.screen_opened();
 }
 
 bool Session::asks_rewind(const InputEvent& event) const
@@ -353,49 +288,38 @@ void Session::rewind()
     }
 }
 
-void Session::present_if_due()
+// An event handed to the program now, and written down if recording.
+void Session::give(const ScriptEvent& given)
 {
-    if (!m_host->screen_open() || !m_screen.dirty())
-        return;
-    auto now = m_host->now();
-    if (now < m_next_present || !m_host->present(m_screen))
-        return;
-    m_screen.mark_presented();
-    m_pacer.note_frame();
-    m_next_present = now + m_host->refresh_interval();
-}
-
-void Session::give(const ScriptEvent& event)
-{
+    ScriptEvent event = given;
+    event.at = m_clock.now();
+    if (m_recorder)
+        m_recorder->note(event);
     switch (event.kind) {
     case ScriptEvent::Kind::Key:
         m_keys.push(event.key);
         break;
     case ScriptEvent::Kind::Mouse:
-        m_mouse.move_to(event.x, event.y);
-        break;
     case ScriptEvent::Kind::Down:
-        m_mouse.press(event.button);
-        break;
     case ScriptEvent::Kind::Up:
-        m_mouse.release(event.button);
-        m_mouse.mark_release_scripted(event.button);
-        break;
     case ScriptEvent::Kind::Click:
-        m_mouse.press(event.button);
-        m_mouse.release(event.button);
-        m_mouse.mark_release_scripted(event.button);
+        m_mouse.give(event);
         break;
     case ScriptEvent::Kind::Time:
         m_clock.set_time_of_day(event.time_of_day());
         break;
     case ScriptEvent::Kind::Snap:
-        snap(event);
+        // A script that asks for a picture it cannot get has failed; going
+        // on would only make its later pictures and checks meaningless.
+        if (!m_records.snap(event))
+            end(1);
         break;
     case ScriptEvent::Kind::Check:
         check_screen(event);
         break;
     case ScriptEvent::Kind::Live:
+        // The script's part has been played: program time follows real time.
+        m_pacer.go_live(m_clock.now());
         break;
     }
 }
@@ -404,40 +328,17 @@ void Session::give(const ScriptEvent& event)
 // snapshot to look at.
 void Session::check_screen(const ScriptEvent& event)
 {
-    const std::string now = sha256_hex(m_screen.pixels());
     if (m_options.report_checks) {
-        std::fprintf(stderr, "%s: screen %s\n", event.where().c_str(), now.c_str());
+        std::fprintf(stderr, "%s: screen %s\n", event.where().c_str(), m_records.hash().c_str());
         return;
     }
-    if (now == event.screen_hash())
+    const auto differs = m_records.differing_hash(event);
+    if (!differs)
         return;
     if (m_graphics_entered)
-        write_end_snapshot();
-    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where().c_str(), now.c_str());
+        m_records.write_end_snapshot();
+    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where().c_str(), differs->c_str());
     end(3);
-}
-
-// A script that asks for a picture it cannot get has failed; going on
-// would only make its later pictures and checks meaningless.
-void Session::snap(const ScriptEvent& event)
-{
-    if (auto error = write_snapshot(m_screen, event.file())) {
-        std::fprintf(stderr, "%s: %s\n", event.where().c_str(), error->c_str());
-        end(1);
-    }
-}
-
-void Session::save_screenshot()
-{
-    std::filesystem::path file;
-    do {
-        file = std::filesystem::current_path()
-            / (m_options.program + "-screenshot-" + std::to_string(++m_screenshot_count) + ".bmp");
-    } while (std::filesystem::exists(file));
-    if (auto error = write_snapshot(m_screen, file))
-        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
-    else
-        std::fprintf(stderr, "screenshot saved to %s\n", file.c_str());
 }
 
 // Moves program time forward, stopping at each of the input's events on the
@@ -445,7 +346,7 @@ void Session::save_screenshot()
 void Session::advance(Nanos to)
 {
     while (m_clock.now() < to) {
-        auto next = m_input->next_event_time(m_clock.now());
+        auto next = m_input->next_stop(m_clock.now());
         m_clock.advance_to(next && *next < to ? *next : to);
         m_mouse.time_passed();
         if (auto deadline = m_pacer.sleep_needed(m_clock.now()))
@@ -460,10 +361,30 @@ void Session::step_least()
     m_mouse.time_passed();
 }
 
-// While dirty, the screen is shown at the next refresh even mid-sleep.
-RealClock::time_point Session::next_wake(RealClock::time_point deadline) const
+void Session::carry_out(const InputStep& step)
 {
-    return m_screen.dirty() ? std::min(deadline, m_next_present) : deadline;
+    switch (step.kind) {
+    case InputStep::Kind::RunTo:
+        advance(step.to);
+        break;
+    case InputStep::Kind::WaitLive:
+        wait_live(step.to);
+        break;
+    case InputStep::Kind::Ended:
+        end(0);
+    }
+}
+
+// A script's idle step ends at its next stop; one that the switch to live
+// play cuts short goes on live, as the whole step would have in a session
+// played live from the start.
+void Session::idle_step()
+{
+    const Nanos to = m_clock.now() + kIdleStep;
+    const bool was_live = m_input->live();
+    carry_out(m_input->idle(m_clock.now(), to));
+    if (!was_live && m_input->live() && m_clock.now() < to)
+        carry_out(m_input->idle(m_clock.now(), to));
 }
 
 // Sleeps in real time until the deadline, showing frames meanwhile; input
@@ -471,38 +392,27 @@ RealClock::time_point Session::next_wake(RealClock::time_point deadline) const
 void Session::sleep_real(RealClock::time_point deadline)
 {
     flush_output();
-    for (;;) {
-        end_if_stopped();
-        present_if_due();
-        if (deadline_reached(deadline))
-            return;
-        m_host->sleep_until(next_wake(deadline));
-        pump();
-        if (!m_events.empty())
-            return;
-    }
+    m_events.clear();
+    m_presenter.sleep_until(deadline, m_events);
+    end_if_stopped();
+    handle_events();
 }
 
-// True once the deadline has come; the last fraction is slept here.
-bool Session::deadline_reached(RealClock::time_point deadline)
-{
-    const auto remaining = deadline - m_host->now();
-    if (remaining >= kWaitGranularity)
-        return false;
-    if (remaining > RealClock::duration::zero())
-        m_host->sleep_until(deadline);
-    return true;
-}
+bool Session::deadline_reached(RealClock::time_point deadline) const { return m_host->now() >= deadline; }
 
 // One wait for the screen's or the terminal's input; true when some came.
+// Input the screen has had since it was last asked ends the wait at once: a
+// host's wait may end only for input that comes while it waits (the page's
+// does), and a take at an unmoved program time does not ask for it.
 bool Session::wait_for_live_input(RealClock::time_point deadline)
 {
     end_if_stopped();
-    present_if_due();
+    m_presenter.present_if_due();
     if (m_host->screen_open()) {
-        m_host->sleep_until(next_wake(deadline));
-        pump();
-        return !m_events.empty();
+        if (pump())
+            return true;
+        m_presenter.sleep_once(deadline);
+        return pump();
     }
     if (m_stdin.at_end()) {
         m_host->sleep_until(deadline);
@@ -515,6 +425,9 @@ bool Session::wait_for_live_input(RealClock::time_point deadline)
 // Live input: an idle step ends early when a key or the mouse comes; a key
 // wait waits for them however long they take. Program time then follows
 // real time on a paced host; on an unpaced one an idle step is a plain step.
+// Input that came while the program was ahead of real time has nowhere
+// later to be taken, so time moves on by the least step, as it does in the
+// replay, whose next event stops time there.
 void Session::wait_live(Nanos to)
 {
     flush_output();
@@ -531,15 +444,20 @@ void Session::wait_live(Nanos to)
         m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
     }
     m_mouse.time_passed();
-    rewind_if_asked();
+    if (!m_pending.empty() && m_clock.now() <= m_taken_at)
+        step_least();
+    take_input();
 }
 
 bool Session::take_key_if_typed()
 {
     if (!m_keys.empty())
         return true;
-    if (auto code = m_input->typed_key(*this))
-        m_keys.push(*code);
+    if (m_input->live() && !m_host->screen_open()) {
+        m_stdin.fill(RealClock::time_point {});
+        if (auto code = m_stdin.take_key())
+            m_keys.push(*code);
+    }
     return !m_keys.empty();
 }
 
@@ -562,9 +480,21 @@ void Session::end_if_stopped()
         end(stopped);
 }
 
+// A script is used up once it has given everything and the program has
+// read it; live input once the window has been closed, or, with no window,
+// standard input has ended, and the program has read what came before.
+bool Session::used_up() const
+{
+    if (input_unread())
+        return false;
+    if (!m_input->live())
+        return m_input->played_out(m_clock.now());
+    return m_quit_taken || (!m_host->screen_open() && m_stdin.at_end());
+}
+
 void Session::end_if_used_up()
 {
-    if (m_input->used_up(*this))
+    if (used_up())
         end(0);
 }
 
@@ -578,7 +508,7 @@ std::optional<uint16_t> Session::poll_key()
     }
     end_if_used_up();
     if (!m_delay_since_poll)
-        m_input->idle_step(*this, kIdleStep);
+        idle_step();
     m_delay_since_poll = false;
     return std::nullopt;
 }
@@ -594,8 +524,7 @@ uint16_t Session::wait_key()
             return *key;
         }
         end_if_used_up();
-        if (!m_input->wait_for_key(*this))
-            end(0);
+        carry_out(m_input->key_wait(m_clock.now()));
     }
 }
 
@@ -607,17 +536,13 @@ void Session::delay(uint16_t milliseconds)
 
 bool Session::mouse_call(dos::REGS& regs)
 {
-    if (regs.x.ax == 0) {
-        // Reset first, so that input given for this moment (a script's
-        // opening "mouse X Y") lands on the fresh driver.
-        m_hide_pointer = true;
-        m_host->show_system_pointer(false);
-        bool answered = m_mouse.call(regs);
+    if (MouseGateway::resets(regs)) {
+        const bool answered = m_mouse.call(regs);
         take_input();
         return answered;
     }
     take_input();
-    if (regs.x.ax == 3)
+    if (MouseGateway::reads_buttons(regs))
         end_if_used_up();
     return m_mouse.call(regs);
 }

@@ -15,44 +15,26 @@
 #include "host.h"
 #include "input_source.h"
 #include "key_buffer.h"
-#include "mouse_driver.h"
+#include "mouse_gateway.h"
+#include "options.h"
 #include "pacer.h"
 #include "painter.h"
+#include "presenter.h"
 #include "program_clock.h"
 #include "recorder.h"
+#include "screen_records.h"
 #include "script.h"
 #include "stdin_source.h"
 #include "text_screen.h"
 
 namespace dosdeck {
 
-struct Options {
-    std::string program;
-    Nanos delay_unit { 1'000'000 };
-    VideoMode video { VideoMode::Window };
-    std::optional<Script> script;
-    std::optional<Nanos> start_time;  // time of day; local time in a window, else 12:00:00
-    std::optional<std::filesystem::path> snapshot;
-    bool snapshot_hash { false };  // "screen sha256 HEX" on standard error at the end
-    // A script's check lines say what they find ("FILE:LINE: screen HEX") and never stop it.
-    bool report_checks { false };
-    std::optional<std::filesystem::path> record;
-    std::filesystem::path drive_c;
-    // F9 in a window goes back five seconds of program time.
-    bool rewind { false };
-    // The pictures, found in the data folder when the current one lacks them.
-    DataFiles data;
-
-    // Reads the DOSDECK_* settings; throws std::runtime_error naming a bad one.
-    static Options from_environment(std::string program, Nanos delay_unit);
-};
-
 // Thrown through the program to end it; caught by Session::run.
 struct ProgramEnd {
     int status;
 };
 
-class Session : private InputTarget {
+class Session {
 public:
     explicit Session(Options options, std::unique_ptr<Host> host = nullptr);
     ~Session();
@@ -92,33 +74,27 @@ private:
     void rewind_if_asked();
     void offer_checkpoint();
     void take_input();
-    void pump();
-    void present_if_due();
-    RealClock::time_point next_wake(RealClock::time_point deadline) const;
+    bool pump();
+    bool handle_events();
+    void hand_over_live();
+    void give(const ScriptEvent& event);
+    void carry_out(const InputStep& step);
+    void advance(Nanos to);
+    void idle_step();
+    void wait_live(Nanos to);
+    void step_least();
     void sleep_real(RealClock::time_point deadline);
-    bool deadline_reached(RealClock::time_point deadline);
+    bool deadline_reached(RealClock::time_point deadline) const;
     bool wait_for_live_input(RealClock::time_point deadline);
+    bool input_unread() const { return !m_keys.empty() || m_mouse.release_unread(); }
     bool take_key_if_typed();
+    bool used_up() const;
     void end_if_used_up();
     int stopped_status() const;
-    bool write_end_snapshot();
-    void save_screenshot();
-    void snap(const ScriptEvent& event);
     bool script_fully_shown() const;
     bool standard_output_written();
     void flush_output();
     void check_screen(const ScriptEvent& event);
-
-    // What the input source may ask.
-    Nanos now() const override { return m_clock.now(); }
-    void give(const ScriptEvent& event) override;
-    void advance(Nanos to) override;
-    void wait_live(Nanos to) override;
-    bool input_unread() const override { return !m_keys.empty() || m_mouse.scripted_release_waiting(); }
-    bool screen_open() const override { return m_host->screen_open(); }
-    void step_least() override;
-    void go_live() override { m_pacer.go_live(m_clock.now()); }
-    [[noreturn]] void end_program(int status) override { end(status); }
 
     Session* m_outer { nullptr };  // the session that was current before this one
     Options m_options;
@@ -127,29 +103,28 @@ private:
     Painter m_painter { m_screen };
     ProgramClock m_clock;
     KeyBuffer m_keys;
-    MouseDriver m_mouse;
+    MouseGateway m_mouse { *m_host };
     StdinSource m_stdin;
     TextScreen m_text_screen;
     DosNames m_names;
     Pacer m_pacer;
+    ScreenRecords m_records;
+    Presenter m_presenter;
     std::unique_ptr<Recorder> m_recorder;  // while recording, or to rewind
     std::unique_ptr<InputSource> m_input;
-    std::vector<InputEvent> m_events;
+    std::vector<InputEvent> m_events;   // as the screen last reported them
+    std::vector<InputEvent> m_pending;  // live input the screen reported, for the take that follows
+    Nanos m_taken_at { -1 };            // the program time input was last taken at
+    bool m_quit_taken { false };        // the window was closed: live input is used up
     std::vector<InputEvent> m_after_rewind;  // the screen's input that came after F9
 
     bool m_graphics { false };
     bool m_graphics_entered { false };
-    bool m_snapshot_taken { false };
-    bool m_snapshot_failed { false };
-    std::optional<std::string> m_snapshot_hash;
     bool m_delay_since_poll { false };
-    bool m_hide_pointer { false };
     bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
     Nanos m_fast_until {};  // where a script played at full speed goes on live
     uint32_t m_random { 1 };
-    int m_screenshot_count { 0 };
     int m_output_error { 0 };  // what first stopped standard output
-    RealClock::time_point m_next_present {};
 };
 
 }  // namespace dosdeck

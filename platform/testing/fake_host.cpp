@@ -29,8 +29,13 @@ void FakeHost::type(Since at, std::string bytes)
 void FakeHost::sleep_until(RealClock::time_point deadline)
 {
     ++m_sleeps;
-    if (m_screen_open && !m_screen_input.empty())
-        deadline = std::min(deadline, m_screen_input.front().at);
+    auto coming = m_screen_input.begin();
+    if (!m_wakes_for_queued_input) {
+        while (coming != m_screen_input.end() && coming->at <= m_now)
+            ++coming;
+    }
+    if (m_screen_open && coming != m_screen_input.end())
+        deadline = std::min(deadline, coming->at);
     m_now = std::max(m_now, deadline);
 }
 

@@ -15,6 +15,9 @@
 
 namespace dosdeck::testing {
 
+// Thrown out of the run by start_over, as the other hosts end the run there.
+struct RunReplaced { };
+
 class FakeHost final : public Host {
 public:
     // Real time since the host was made.
@@ -30,13 +33,16 @@ public:
     // it is kept open, as a terminal nobody types on.
     void type(Since at, std::string bytes);
     void keep_stdin_open() { m_stdin_ends = false; }
+    // As the page's: a sleep ends for the screen's input that arrives while
+    // it sleeps, not for input that came before it and is not yet polled.
+    void wake_only_for_new_input() { m_wakes_for_queued_input = false; }
     // The program computes for a while without calling the platform.
     void spend(Since busy) { m_now += busy; }
     void stop(int signal_number) { m_stop_signal = signal_number; }
 
     Since elapsed() const { return m_now - kStart; }
     int frames_shown() const { return m_frames_shown; }
-    // The scripts the session asked to start afresh with; the run goes on here.
+    // The scripts the session asked to start afresh with.
     const std::vector<std::string>& started_over() const { return m_started_over; }
     int sleeps() const { return m_sleeps; }
 
@@ -69,7 +75,11 @@ public:
     void set_stdin_raw(bool) override { }
     bool stdout_is_terminal() const override { return false; }
     void set_stdout_colored(bool) override { }
-    void start_over(const std::string& script) override { m_started_over.push_back(script); }
+    void start_over(const std::string& script) override
+    {
+        m_started_over.push_back(script);
+        throw RunReplaced {};
+    }
     int stop_signal() const override { return m_stop_signal; }
     std::optional<std::string> offer_checkpoint(std::chrono::nanoseconds program_time, std::chrono::nanoseconds live_at,
         const std::function<uint64_t()>& prepare) override;
@@ -91,6 +101,7 @@ private:
     std::deque<Timed<InputEvent>> m_screen_input;
     std::deque<Timed<std::string>> m_typed;
     bool m_stdin_ends { true };
+    bool m_wakes_for_queued_input { true };
     bool m_screen_open { false };
     int m_stop_signal { 0 };
     int m_frames_shown { 0 };

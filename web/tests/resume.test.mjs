@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { PROGRAMS, openSite, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
+import { PROGRAMS, openSite, root, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
 
 let site;
 
@@ -189,11 +189,83 @@ describe('Resume', () => {
   });
 });
 
+// The canvas by the SHA-256 of its colour numbers, as DOSDECK_SNAPSHOT_HASH
+// gives a native screen: each pixel's colour found in the VGA palette.
+const PALETTE = [...fs.readFileSync(path.join(root, 'platform', 'contract', 'palette.h'), 'utf8')
+  .matchAll(/\{ (\d+), (\d+), (\d+) \}/g)].map((m) => [Number(m[1]), Number(m[2]), Number(m[3])]);
+
+function colourHash(page) {
+  return page.evaluate(async (palette) => {
+    const canvas = document.getElementById('canvas');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const index = new Map(palette.map(([r, g, b], i) => [(r << 16) | (g << 8) | b, i]));
+    const colours = new Uint8Array(pixels.length / 4);
+    for (let i = 0; i < colours.length; i++) colours[i] = index.get((pixels[4 * i] << 16) | (pixels[4 * i + 1] << 8) | pixels[4 * i + 2]) ?? 255;
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', colours));
+    return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+  }, PALETTE);
+}
+
+// Every different picture the canvas shows from now on, told apart by a
+// sum of its pixels, frame by frame.
+function watchCanvas(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const context = canvas.getContext('2d');
+    window.canvasSeen = [];
+    const look = () => {
+      const pixels = new Uint32Array(context.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
+      let sum = 0;
+      for (let i = 0; i < pixels.length; i++) sum = (sum * 31 + pixels[i]) >>> 0;
+      if (window.canvasSeen[window.canvasSeen.length - 1] !== sum) window.canvasSeen.push(sum);
+      requestAnimationFrame(look);
+    };
+    look();
+  });
+}
+
+// The session up to program time `to` (in milliseconds): its lines up to
+// there and a wait that ends there, as the core hands a rewind over.
+function sessionUpTo(script, to) {
+  const target = BigInt(Math.round(to * 1e6));
+  const lines = [];
+  let at = 0n;
+  for (const line of script.split('\n')) {
+    const wait = /^wait (\d+)(?:\.(\d+))?$/.exec(line);
+    if (!wait) {
+      if (line !== 'live' && line !== '') lines.push(line);
+      continue;
+    }
+    const span = BigInt(wait[1]) * 1000000n + BigInt((wait[2] ?? '').padEnd(6, '0'));
+    if (at + span > target) break;
+    lines.push(line);
+    at += span;
+  }
+  const rest = target - at;
+  if (rest > 0n) lines.push(`wait ${rest / 1000000n}.${String(rest % 1000000n).padStart(6, '0')}`);
+  return lines.join('\n') + '\n';
+}
+
+function nativeHash(script) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-rewound-')), 'session.txt');
+  fs.writeFileSync(file, script.replace(/^live\n$/m, ''));
+  try {
+    return runNative('serpent', { script: file, stdin: null }).hash;
+  } finally {
+    fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  }
+}
+
 describe('Rewind', () => {
-  test('goes back five seconds of program time, and the recording holds what was played since', async () => {
+  test('goes back five seconds in place, to the screen a native replay reaches, and the recording and the kept session hold it', async () => {
     await withPage(async (page) => {
+      let loads = 0;
+      page.on('framenavigated', (frame) => {
+        if (frame === page.mainFrame()) loads++;
+      });
       await page.goto(site.origin + '/index.html?program=serpent&record=1');
       await waitForFirstFrame(page);
+      await page.evaluate(() => { window.rewindMarker = 'the same page'; });
       await page.waitForTimeout(300);
       await page.keyboard.press('p');
       await page.waitForTimeout(300);
@@ -203,9 +275,26 @@ describe('Rewind', () => {
       await page.waitForTimeout(1200);
       await page.keyboard.press('p');
       await page.waitForTimeout(300);
-      assert.notEqual(await screenHash(page), pausedEarly, 'the snake has moved');
-      await clickAndReload(page, '#rewind');
+      const pausedLate = await screenHash(page);
+      assert.notEqual(pausedLate, pausedEarly, 'the snake has moved');
+      await page.waitForTimeout(1200);  // kept for Resume meanwhile
+      const session = await kept(page, 'serpent');
+      await watchCanvas(page);
+      await page.keyboard.press('F9');
       await waitForScreen(page, pausedEarly, 'back in the first pause, before the snake moved on');
+      assert.equal(await page.evaluate(() => window.rewindMarker), 'the same page', 'the page was not loaded again');
+      assert.equal(loads, 1, 'one load, before the rewind');
+      const seen = await page.evaluate(() => window.canvasSeen);
+      assert.equal(seen.length, 2, 'the paused screen until the rewound one, nothing between: ' + seen);
+
+      const rewound = await colourHash(page);
+      const target = await page.evaluate(() => window.dosdeckPage.rewinder.timings[0].target);
+      assert.ok(target > 1000 && target < 6000, 'five seconds before the F9, in the first pause: ' + target);
+      assert.equal(nativeHash(sessionUpTo(session, target)), rewound,
+        'the session up to five seconds before the F9, replayed natively, ends on the rewound screen');
+      await page.waitForTimeout(1500);  // the kept session follows the rewound one
+      assert.equal(nativeHash(await kept(page, 'serpent')), rewound, 'Resume would play the rewound session');
+
       await page.keyboard.press('p');
       await page.waitForTimeout(600);
       await page.click('#record');  // stop and keep the recording
@@ -216,11 +305,39 @@ describe('Rewind', () => {
       });
       // The first pause and the key after the rewind; the two rewound keys are gone.
       assert.equal((recording.match(/^key p$/gm) || []).length, 2, recording);
-      const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-rewound-')), 'session.txt');
-      fs.writeFileSync(file, recording);
-      const replayed = runNative('serpent', { script: file, stdin: null });
-      fs.rmSync(path.dirname(file), { recursive: true, force: true });
-      assert.equal(replayed.hash, await page.evaluate(() => window.dosdeckPage.hash), recording);
+      assert.match(recording, /^check [0-9a-f]{64}$/m);
+      assert.equal(nativeHash(recording), await page.evaluate(() => window.dosdeckPage.hash), recording);
+    });
+  });
+
+  test('twice in a row goes back ten seconds, through a stretch of play, and the recording still replays to the same screen', async () => {
+    await withPage(async (page) => {
+      await page.goto(site.origin + '/index.html?program=serpent&record=1');
+      await waitForFirstFrame(page);
+      await page.waitForTimeout(300);
+      await page.keyboard.press('p');
+      await page.waitForTimeout(300);
+      const pausedEarly = await screenHash(page);
+      await page.waitForTimeout(5500);
+      await page.keyboard.press('p');
+      await page.keyboard.press('ArrowDown');
+      await page.waitForTimeout(2000);
+      await page.keyboard.press('p');
+      await page.waitForTimeout(4000);
+      await page.keyboard.press('F9');
+      await page.waitForFunction(() => window.dosdeckRewound === 1);
+      await page.keyboard.press('F9');
+      await waitForScreen(page, pausedEarly, 'back in the first pause, ten seconds before');
+      assert.equal(await page.evaluate(() => window.dosdeckRewound), 2, 'two rewinds, both in place');
+      const rewound = await colourHash(page);
+      await page.click('#record');
+      assert.equal(await waitForEnd(page), 'serpent — stopped');
+      const recording = await page.evaluate(async () => {
+        const link = document.querySelector('a[download="serpent-session.txt"]');
+        return (await fetch(link.href)).text();
+      });
+      assert.equal((recording.match(/^key p$/gm) || []).length, 1, recording);
+      assert.equal(nativeHash(recording), rewound, recording);
     });
   });
 });

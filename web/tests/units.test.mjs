@@ -5,6 +5,7 @@ import { describe, test } from 'node:test';
 
 import { centreOnDevicePixels, deviceStep, fitScreen } from '../fit.js';
 import { LineInput } from '../line_input.js';
+import { AnswerLog } from '../rewinder.js';
 import { parsePrograms } from '../table.js';
 
 // A program as the backend runs it: woken by input, it takes what waits and
@@ -156,5 +157,39 @@ describe('the table of programs', () => {
       [header + '\ng\tdemo\tw\th\t-\t-\tnumbers\t-\t-\tt\n', /asks/],
       [header + '\ng\tdemo\tw\th\t-\t-\t-\t-\tno\tt\n', /rewind must be - or yes/],
     ]) assert.throws(() => parsePrograms(text), why);
+  });
+});
+
+describe('the answers a rewind gives again', () => {
+  // Against a plain array: answers cut off after a rewind's landing and let
+  // go before the oldest checkpoint, across the log's chunk boundaries.
+  test('are the ones given, by their index, however cut and let go', () => {
+    const log = new AnswerLog();
+    const given = [];
+    let oldest = 0;
+    let seed = 7;
+    const random = (n) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    for (let round = 0; round < 60; round++) {
+      for (let i = random(150000); i > 0; i--) {
+        log.push(given.length);
+        given.push(given.length);
+      }
+      if (random(2)) {
+        const cut = oldest + random(given.length - oldest + 1);
+        log.cutAt(cut);
+        given.length = cut;
+      }
+      if (random(2)) {
+        const kept = oldest + random(given.length - oldest + 1);
+        log.dropBefore(kept);
+        oldest = kept;
+      }
+      assert.equal(log.end, given.length);
+      for (let i = oldest; i < given.length; i += 997) assert.equal(log.at(i), given[i]);
+      if (given.length > oldest) assert.equal(log.at(given.length - 1), given.length - 1);
+    }
   });
 });

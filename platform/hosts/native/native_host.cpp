@@ -28,9 +28,6 @@ namespace dosdeck {
 
 namespace {
 
-// The window's event queue counts in whole milliseconds; the last fraction
-// of a sleep is slept without it.
-constexpr auto kWindowWaitGranularity = std::chrono::milliseconds(1);
 constexpr auto kNoWindowRefresh = std::chrono::duration_cast<RealClock::duration>(std::chrono::nanoseconds(1'000'000'000 / 60));
 
 // Beside the programs in the build, under lib/dosdeck beside bin/ once installed.
@@ -139,7 +136,7 @@ std::chrono::nanoseconds NativeHost::local_time_of_day() const { return system_t
 
 void NativeHost::sleep_until(RealClock::time_point deadline)
 {
-    if (m_window && deadline - RealClock::now() >= kWindowWaitGranularity)
+    if (m_window)
         m_window->wait(deadline);
     else
         std::this_thread::sleep_until(deadline);

@@ -27,7 +27,6 @@ namespace dosdeck {
 namespace {
 
 constexpr int kUnknownRefreshHz = 60;
-constexpr auto kShortestWait = std::chrono::milliseconds(1);
 
 NoDisplayError no_display(const std::string& reason)
 {
@@ -299,15 +298,17 @@ void SdlWindow::poll(std::vector<InputEvent>& events)
         report_quit(events);
 }
 
+// SDL's event queue counts in whole milliseconds: it waits for the whole
+// ones, and the last fraction is slept without it.
 void SdlWindow::wait(RealClock::time_point deadline)
 {
+    // A held pad's next repeat is input to come: the wait ends for it.
     if (auto pads_due = m_pads.next_due())
         deadline = std::min(deadline, *pads_due);
-    const auto remaining = deadline - RealClock::now();
-    if (remaining < kShortestWait)
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RealClock::now()).count();
+    if (ms > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()))))
         return;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(remaining).count();
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max())));
+    std::this_thread::sleep_until(deadline);
 }
 
 void SdlWindow::show_system_pointer(bool shown)

@@ -19,7 +19,8 @@ public:
     virtual RealClock::duration refresh_interval() const = 0;
     // Throws std::runtime_error, saying so, once the window system is gone.
     virtual void poll(std::vector<InputEvent>& events) = 0;
-    // Until the deadline or the window's next event, whichever is first.
+    // Until the deadline or the window's next event, whichever is first;
+    // never returns before the deadline for want of finer waits.
     virtual void wait(RealClock::time_point deadline) = 0;
     virtual void show_system_pointer(bool shown) = 0;
 };

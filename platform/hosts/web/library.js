@@ -2,9 +2,22 @@
 // the module as Module.dosdeckPage, which owns the canvas, the terminal, the
 // input queues and drive C:.
 mergeInto(LibraryManager.library, {
-  dosdeck_web_attach__deps: ['$TTY'],
+  dosdeck_web_attach__deps: ['$TTY', '$Asyncify'],
   dosdeck_web_attach: function () {
     var page = Module['dosdeckPage'];
+    // While the program waits, all it is lies in its memory, the C stack
+    // pointer and the call stack saved for the wait: the page keeps copies
+    // of them to take the program back to such a moment, and wakes it there.
+    Module['dosdeckMachine'] = {
+      memory: function () { return HEAPU8; },
+      waiting: function () { return { stack: stackSave(), saved: Asyncify.currData }; },
+      // Once the memory is as it was.
+      waitAgain: function (waiting) {
+        stackRestore(waiting.stack);
+        Asyncify.currData = waiting.saved;
+      },
+      programMs: function () { return Module['_dosdeck_web_program_ms'](); },
+    };
     // Byte by byte, unbuffered: the terminal sees prompts without a line end
     // and control sequences as they were written.
     TTY.default_tty_ops.put_char = function (tty, value) {
@@ -55,6 +68,10 @@ mergeInto(LibraryManager.library, {
 
   dosdeck_web_start_over: function (script) {
     Module['dosdeckPage'].startOver(UTF8ToString(script));
+  },
+
+  dosdeck_web_now: function () {
+    return Module['dosdeckPage'].now();
   },
 
   dosdeck_web_wait__deps: ['$Asyncify'],

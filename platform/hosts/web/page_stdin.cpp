@@ -18,7 +18,7 @@ bool PageStdin::read(std::deque<uint8_t>& bytes, RealClock::time_point deadline)
             bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
             return true;
         }
-        const auto remaining = std::chrono::duration<double, std::milli>(deadline - RealClock::now());
+        const auto remaining = std::chrono::duration<double, std::milli>(deadline - page_now());
         if (remaining.count() <= 0)
             return true;
         dosdeck_web_wait(std::ceil(remaining.count()));

@@ -73,7 +73,7 @@ std::optional<InputEvent> translate(const std::array<int32_t, 4>& f, const char*
 
 }  // namespace
 
-WebBackend::WebBackend(bool paced) : m_paced(paced), m_last_turn(RealClock::now()) { dosdeck_web_attach(); }
+WebBackend::WebBackend(bool paced) : m_paced(paced), m_last_turn(page_now()) { dosdeck_web_attach(); }
 
 void WebBackend::open(std::string_view title)
 {
@@ -117,13 +117,13 @@ void WebBackend::poll(std::vector<InputEvent>& events)
 // stack, and a program catching up on idle steps would take one a step.
 void WebBackend::wait(RealClock::time_point deadline)
 {
-    const double milliseconds = std::ceil(std::chrono::duration<double, std::milli>(deadline - RealClock::now()).count());
+    const double milliseconds = std::ceil(std::chrono::duration<double, std::milli>(deadline - page_now()).count());
     if (milliseconds <= 0) {
         let_page_run();
         return;
     }
     dosdeck_web_wait(milliseconds);
-    m_last_turn = RealClock::now();
+    m_last_turn = page_now();
 }
 
 void WebBackend::show_system_pointer(bool shown) { dosdeck_web_show_pointer(shown ? 1 : 0); }
@@ -131,11 +131,11 @@ void WebBackend::show_system_pointer(bool shown) { dosdeck_web_show_pointer(show
 // A program busy with itself still lets the page draw and take input.
 void WebBackend::let_page_run()
 {
-    const auto now = RealClock::now();
+    const auto now = page_now();
     if (now - m_last_turn < kLongestWithoutTurn)
         return;
     dosdeck_web_wait(0);
-    m_last_turn = RealClock::now();
+    m_last_turn = page_now();
 }
 
 }  // namespace dosdeck

@@ -2,10 +2,12 @@
 // input. Headless, it plays a script as fast as it can, as the native
 // headless host does.
 #include <chrono>
+#include <emscripten.h>
 #include <unistd.h>
 
 #include "host.h"
 #include "page_stdin.h"
+#include "session.h"
 #include "web_backend.h"
 #include "web_page.h"
 
@@ -18,7 +20,7 @@ public:
     explicit WebHost(bool paced) : m_page(paced) {}
 
     bool paced() const override { return m_page.paced(); }
-    RealClock::time_point now() const override { return RealClock::now(); }
+    RealClock::time_point now() const override { return page_now(); }
     std::chrono::nanoseconds local_time_of_day() const override { return system_time_of_day(); }
     void sleep_until(RealClock::time_point deadline) override { m_page.wait(deadline); }
 
@@ -66,6 +68,12 @@ private:
 };
 
 }  // namespace
+
+// Program time, in milliseconds, for the page: where a wait is in the session.
+extern "C" EMSCRIPTEN_KEEPALIVE double dosdeck_web_program_ms()
+{
+    return std::chrono::duration<double, std::milli>(Session::current().clock().now()).count();
+}
 
 std::unique_ptr<Host> make_host(VideoMode mode) { return std::make_unique<WebHost>(mode == VideoMode::Window); }
 

@@ -3,6 +3,7 @@
 // which gives the browser its thread back through Asyncify.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 extern "C" {
@@ -26,6 +27,10 @@ int dosdeck_web_read_stdin(uint8_t* buffer, int size);
 // Raw: each key as typed. Not raw: lines, echoed and edited by the page.
 void dosdeck_web_set_raw(int raw);
 
+// The real clock, in milliseconds. Every reading of it goes through the page,
+// which can play a stretch of the session back to the program, clock and all.
+double dosdeck_web_now();
+
 // Until the milliseconds have passed or the page's next input, whichever is
 // first; 0 only lets the browser run what is waiting.
 void dosdeck_web_wait(double milliseconds);
@@ -33,6 +38,13 @@ void dosdeck_web_wait(double milliseconds);
 // The program is to start afresh and play this script, which ends in live;
 // the page takes it from there and wakes the program no more.
 void dosdeck_web_start_over(const char* script);
+}
+
+// The page's clock as the host's real clock.
+inline std::chrono::steady_clock::time_point page_now()
+{
+    return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double, std::milli>(dosdeck_web_now())));
 }
 
 // What the page's events say, in fields[0]; the page's own copy of these
