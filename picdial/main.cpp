@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv)
 {
-    return dosdeck::run_program(kAbout, argc, argv, picdial::kDelayUnit, picdial::main, dosdeck::Rewind::Offered);
+    return dosdeck::run_program(kAbout, argc, argv, picdial::kDelayUnit, picdial::main);
 }

@@ -11,7 +11,7 @@ DOSDECK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # does not.
 dosdeck_present() {
     case "$1" in
-        cmake | pkg-config | xdotool | npm) command -v "$1" ;;
+        cmake | pkg-config | xdotool | npm | openbox) command -v "$1" ;;
         g++) command -v g++ ;;
         ninja-build) command -v ninja ;;
         clang) command -v clang++ ;;

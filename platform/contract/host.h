@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -95,6 +97,28 @@ public:
     // notes the script and throws testing::RunReplaced out of the run.
     // Throws std::runtime_error when it cannot, and the run goes on.
     virtual void start_over(const std::string& script) = 0;
+
+    // Rewinding in place, for a host that can keep paused copies of the
+    // program as it runs. Told before the screen opens that this session
+    // rewinds; hosts that cannot keep copies start over instead.
+    virtual void keep_checkpoints() {}
+    // At a poll: the host may keep a copy of the program here, calling
+    // `prepare` first, which gives the core's note of its input so far.
+    // `live_at` is where live play goes on (now, once it does), so that a
+    // script replayed at full speed gets the copies live play would have.
+    // Returns at once in the process that goes on; in the copy, only once a
+    // rewind wakes it, with what that rewind handed it.
+    virtual std::optional<std::string> offer_checkpoint(std::chrono::nanoseconds /*program_time*/,
+        std::chrono::nanoseconds /*live_at*/, const std::function<uint64_t()>& /*prepare*/)
+    {
+        return std::nullopt;
+    }
+    // Wakes the newest copy at or before program time `to` (or the oldest
+    // kept), handing it input_since(its note, its time), and ends this
+    // process quietly; returns only when there is no copy to wake.
+    virtual void rewind_in_place(std::chrono::nanoseconds /*to*/,
+        const std::function<std::string(uint64_t mark, std::chrono::nanoseconds from)>& /*input_since*/) { }
+
     // A signal asking the program to stop, noted since the host started; 0
     // for none. The session ends the program at its next poll or wait.
     virtual int stop_signal() const = 0;

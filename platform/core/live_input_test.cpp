@@ -423,5 +423,41 @@ TEST_F(LiveSession, TheSessionStartedAfreshGoesOnLiveFromTheRewindsMoment)
     EXPECT_EQ(lines, (std::vector<std::string> { "0 time 12:00:00.00", "300 key a", "1200 key b", "1500 live" }));
 }
 
+// Where the host keeps copies, F9 hands the newest one at or before the
+// target the input given after its moment up to the target, and the input
+// that came after F9, at the target; the run then goes on in that copy.
+TEST_F(LiveSession, F9HandsTheNewestCopyBeforeTheTargetTheInputSinceAndAfter)
+{
+    m_rewind = true;
+    host().keep_copies();
+    host().arrive(300ms, key(0x1E61));   // a: before the copy that is woken
+    host().arrive(2200ms, key(0x3062));  // b: after it, before the target
+    host().arrive(4000ms, key(0x2E63));  // c: after the target, undone
+    host().arrive(7500ms, key(kF9));
+    host().arrive(7500ms, key(0x2064));  // d: in the same poll as F9
+    host().arrive(7600ms, key(0x011B));
+    std::vector<uint16_t> read;
+    run([&] { read_keys_until_esc(read); });
+    ASSERT_EQ(host().handed().size(), 1u);
+    const auto& [copy, handed] = host().handed()[0];
+    EXPECT_GE(copy.at, 2s);
+    EXPECT_LT(copy.at, 2200ms);
+    const Script script = Script::parse(handed, "handed");
+    ASSERT_TRUE(script.goes_live());
+    std::vector<std::string> lines;
+    for (const ScriptEvent& event : script.events())
+        lines.push_back(script_line(event));
+    EXPECT_EQ(lines, (std::vector<std::string> { "key b", "key d", "live" })) << handed;
+    const auto events = script.events();
+    EXPECT_GE(events[0].at, 2200ms);
+    EXPECT_LT(events[0].at, 2300ms);
+    // Five seconds before F9 reached the program, in the copy's own time.
+    EXPECT_GE(events[1].at, 2500ms);
+    EXPECT_LT(events[1].at, 2600ms);
+    EXPECT_EQ(events[2].at, events[1].at);
+    EXPECT_EQ(script.end(), events[2].at);
+}
+
 }  // namespace
 }  // namespace dosdeck
+

@@ -102,6 +102,39 @@ std::string Recorder::resumed_at(Nanos to) const
     return "# dosdeck: " + m_program + " played again, then live\n" + start_line(m_start_of_day) + text.take() + "live\n";
 }
 
+uint64_t Recorder::prepare_copy()
+{
+    if (m_file) {
+        m_out.flush();
+        m_length_at_copy = m_out.tellp();
+    }
+    return m_given.size();
+}
+
+void Recorder::resume_copy()
+{
+    if (!m_file)
+        return;
+    std::error_code ignored;
+    std::filesystem::resize_file(*m_file, static_cast<uintmax_t>(m_length_at_copy), ignored);
+    m_out.seekp(m_length_at_copy);
+}
+
+std::string Recorder::played_between(uint64_t mark, Nanos from, Nanos to, std::span<const ScriptEvent> then) const
+{
+    ScriptText text;
+    text.wait_to(from);
+    for (auto event = m_given.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(mark, m_given.size()));
+         event != m_given.end() && event->at <= to; ++event)
+        text.add(*event);
+    text.wait_to(to);
+    for (ScriptEvent event : then) {
+        event.at = to;
+        text.add(event);
+    }
+    return "# dosdeck: " + m_program + " rewound\n" + text.take() + "live\n";
+}
+
 std::optional<std::string> Recorder::finish(Nanos end)
 {
     if (!m_file)

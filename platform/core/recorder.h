@@ -17,6 +17,7 @@
 // again up to an earlier moment, which is how a rewind starts afresh.
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -50,6 +51,17 @@ public:
     // from there.
     std::string resumed_at(Nanos to) const;
 
+    // A copy of the process is made here: the file written so far, and how
+    // many events have been written down, the note a rewind gives back.
+    uint64_t prepare_copy();
+    // In that copy, woken by a rewind: the file is cut back to what it held
+    // when the copy was made.
+    void resume_copy();
+    // The events written down from note `mark` on, up to `to`, then `then`
+    // at `to`, as a script that starts at program time `from` and goes on
+    // live at `to`.
+    std::string played_between(uint64_t mark, Nanos from, Nanos to, std::span<const ScriptEvent> then) const;
+
     // The last wait, so that the replay runs to where the session ended, and
     // the last check; a message when the file could not be written.
     std::optional<std::string> finish(Nanos end);
@@ -68,7 +80,10 @@ private:
     std::optional<std::filesystem::path> m_file;
     std::ofstream m_out;
     int m_write_error { 0 };  // what stopped m_out first
-    std::vector<ScriptEvent> m_given;  // the whole session, in program time
+    // The whole session, in program time; a deque, whose parts never move,
+    // so that the copies of the process share them.
+    std::deque<ScriptEvent> m_given;
+    std::streamoff m_length_at_copy { 0 };
     Nanos m_taken_at { -1 };
     Nanos m_written_to { 0 };
     const Framebuffer& m_screen;

@@ -36,6 +36,10 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     , m_input(choose_input())
 {
     m_outer = std::exchange(g_current, this);
+    if (m_options.script && m_options.script->goes_live())
+        m_fast_until = m_options.script->end();
+    if (m_options.rewind && m_recorder)
+        m_host->keep_checkpoints();
 }
 
 // The one place where the input is chosen. A rewind plays the session
@@ -177,6 +181,7 @@ void Session::take_input()
     }
     for (const ScriptEvent& event : m_input->due(now))
         give(event);
+    offer_checkpoint();
     rewind_if_asked();
     m_presenter.present_if_due();
 }
@@ -195,7 +200,9 @@ bool Session::pump()
 bool Session::handle_events()
 {
     for (const InputEvent& event : m_events) {
-        if (event.kind == InputEvent::Kind::Screenshot)
+        if (m_rewind_asked)
+            m_after_rewind.push_back(event);
+        else if (event.kind == InputEvent::Kind::Screenshot)
             m_records.save_screenshot();
         else if (asks_rewind(event))
             m_rewind_asked = true;
@@ -222,21 +229,55 @@ void Session::hand_over_live()
     m_pending.clear();
 }
 
+// While a game that rewinds is played, in its window, the host may keep a
+// copy of it here (a resumed session's replayed part included). A copy
+// woken by a rewind plays at full speed what was given from here to the
+// rewind's target, then goes on live.
+void Session::offer_checkpoint()
+{
+    if (!m_options.rewind || !m_recorder || !m_host->screen_open())
+        return;
+    const Nanos live_at = m_pacer.paced() ? m_clock.now() : std::max(m_clock.now(), m_fast_until);
+    auto woken = m_host->offer_checkpoint(m_clock.now(), live_at, [this] { return m_recorder->prepare_copy(); });
+    if (!woken)
+        return;
+    m_recorder->resume_copy();
+    m_pending.clear();  // input of the course given up
+    Script handed = Script::parse(*woken, "rewind");
+    m_fast_until = handed.end();
+    m_input = make_script_input(std::move(handed), m_clock);
+    m_pacer.run_fast();
+    m_screen.mark_dirty();
+    m_presenter.screen_opened();
+}
+
 bool Session::asks_rewind(const InputEvent& event) const
 {
     return m_options.rewind && event.kind == InputEvent::Kind::Key && event.bios_code == kRewindKey;
 }
 
-// The program starts afresh in place of this run (see Host::start_over) and
-// plays its session at full speed to five seconds before now; play goes on
-// live from there.
-// Now is where the key would have reached the program, as any other key.
+// The program goes back to five seconds before now and plays live from
+// there: the newest copy of it kept before then plays at full speed to that
+// moment, or, on a host that keeps none, the program starts afresh and plays
+// its whole session so. Now is where the key would have reached the program,
+// as any other key; input that came after it reaches the rewound program.
 void Session::rewind()
 {
     m_rewind_asked = false;
+    std::vector<InputEvent> after = std::exchange(m_after_rewind, {});
     if (!m_recorder)
         return;
     flush_output();
+    const Nanos to = std::max(Nanos::zero(), m_clock.now() - kRewindSpan);
+    std::vector<ScriptEvent> then;
+    for (const InputEvent& event : after) {
+        auto given = script_event_of(event);
+        if (given && !asks_rewind(event))
+            then.push_back(*given);
+    }
+    m_host->rewind_in_place(to, [&](uint64_t mark, Nanos from) {
+        return m_recorder->played_between(mark, from, std::max(from, to), then);
+    });
     m_stdin.restore();
     try {
         m_host->start_over(m_recorder->resumed_at(std::max(Nanos::zero(), m_clock.now() - kRewindSpan)));

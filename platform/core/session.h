@@ -72,6 +72,7 @@ private:
     bool asks_rewind(const InputEvent& event) const;
     void rewind();
     void rewind_if_asked();
+    void offer_checkpoint();
     void take_input();
     bool pump();
     bool handle_events();
@@ -115,11 +116,13 @@ private:
     std::vector<InputEvent> m_pending;  // live input the screen reported, for the take that follows
     Nanos m_taken_at { -1 };            // the program time input was last taken at
     bool m_quit_taken { false };        // the window was closed: live input is used up
+    std::vector<InputEvent> m_after_rewind;  // the screen's input that came after F9
 
     bool m_graphics { false };
     bool m_graphics_entered { false };
     bool m_delay_since_poll { false };
     bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
+    Nanos m_fast_until {};  // where a script played at full speed goes on live
     uint32_t m_random { 1 };
     int m_output_error { 0 };  // what first stopped standard output
 };

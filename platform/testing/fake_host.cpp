@@ -82,4 +82,25 @@ bool FakeHost::take_typed(std::deque<uint8_t>& bytes)
     return taken;
 }
 
+std::optional<std::string> FakeHost::offer_checkpoint(std::chrono::nanoseconds program_time,
+    std::chrono::nanoseconds /*live_at*/, const std::function<uint64_t()>& prepare)
+{
+    if (m_keeps_copies && (m_copies.empty() || program_time >= m_copies.back().at + std::chrono::seconds(1)))
+        m_copies.push_back({ program_time, prepare() });
+    return std::nullopt;
+}
+
+void FakeHost::rewind_in_place(std::chrono::nanoseconds to,
+    const std::function<std::string(uint64_t mark, std::chrono::nanoseconds from)>& input_since)
+{
+    if (m_copies.empty())
+        return;
+    Copy chosen = m_copies.front();
+    for (const Copy& copy : m_copies) {
+        if (copy.at <= to)
+            chosen = copy;
+    }
+    m_handed.emplace_back(chosen, input_since(chosen.mark, chosen.at));
+}
+
 }  // namespace dosdeck::testing

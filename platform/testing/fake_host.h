@@ -6,6 +6,8 @@
 #pragma once
 
 #include <deque>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,18 @@ public:
     const std::vector<std::string>& started_over() const { return m_started_over; }
     int sleeps() const { return m_sleeps; }
 
+    // Copies of the program, as a host that rewinds in place keeps them: one
+    // offered each second of program time is noted (never forked), and a
+    // rewind notes what it would hand the newest one at or before its target.
+    void keep_copies() { m_keeps_copies = true; }
+    struct Copy {
+        std::chrono::nanoseconds at;
+        uint64_t mark;
+    };
+    const std::vector<Copy>& copies() const { return m_copies; }
+    // Each rewind's copy and what it was handed; the run goes on here.
+    const std::vector<std::pair<Copy, std::string>>& handed() const { return m_handed; }
+
     bool paced() const override { return m_paced; }
     RealClock::time_point now() const override { return m_now; }
     std::chrono::nanoseconds local_time_of_day() const override { return std::chrono::hours(9); }
@@ -67,6 +81,10 @@ public:
         throw RunReplaced {};
     }
     int stop_signal() const override { return m_stop_signal; }
+    std::optional<std::string> offer_checkpoint(std::chrono::nanoseconds program_time, std::chrono::nanoseconds live_at,
+        const std::function<uint64_t()>& prepare) override;
+    void rewind_in_place(std::chrono::nanoseconds to,
+        const std::function<std::string(uint64_t mark, std::chrono::nanoseconds from)>& input_since) override;
 
 private:
     template <typename T>
@@ -89,6 +107,9 @@ private:
     int m_frames_shown { 0 };
     int m_sleeps { 0 };
     std::vector<std::string> m_started_over;
+    bool m_keeps_copies { false };
+    std::vector<Copy> m_copies;
+    std::vector<std::pair<Copy, std::string>> m_handed;
 };
 
 }  // namespace dosdeck::testing

@@ -126,3 +126,32 @@ def next_mapped_window(display_name, act, timeout=10):
         raise AssertionError("no window was mapped")
     finally:
         x.close()
+
+
+class MapWatch:
+    """X's notices of top-level windows mapped, unmapped or destroyed while it
+    is open, as (kind, window id) pairs: what a user would see as the window
+    going away or a new one coming."""
+
+    def __init__(self, display_name, window=None):
+        from Xlib import X, display
+        self._x = display.Display(display_name)
+        self._kinds = {X.MapNotify: "map", X.UnmapNotify: "unmap", X.DestroyNotify: "destroy",
+                       X.CreateNotify: "create"}
+        self._x.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        if window:  # inside a window manager's frame too
+            self._x.create_resource_object("window", window).change_attributes(event_mask=X.StructureNotifyMask)
+        self._x.sync()
+        self.seen = []
+
+    def collect(self):
+        """The notices that came so far."""
+        self._x.sync()
+        while self._x.pending_events():
+            event = self._x.next_event()
+            if event.type in self._kinds:
+                self.seen.append((self._kinds[event.type], event.window.id))
+        return self.seen
+
+    def close(self):
+        self._x.close()

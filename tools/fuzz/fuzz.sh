@@ -37,7 +37,8 @@ fuzz_run() {
     if [ "$fuzz_seconds" -gt 0 ]; then
         local scratch
         scratch="$(mktemp -d)"
-        trap 'rm -rf "$scratch"' EXIT
+        # Expanded now: the trap runs at exit, after this function's locals are gone.
+        trap "rm -rf '$scratch'" EXIT
         cp "$corpus"/* "$scratch"/
         "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=1024 "$scratch"
     fi

@@ -107,7 +107,7 @@ async function playAndPause(page) {
 
 describe('Resume', () => {
   test('only the programs that take keys and the mouse and write no files offer it', () => {
-    assert.deepEqual(PROGRAMS.filter((p) => p.rewinds).map((p) => p.name), ['serpent', 'blockfall', 'tilepair', 'picdial']);
+    assert.deepEqual(PROGRAMS.filter((p) => p.rewinds).map((p) => p.name), ['serpent', 'blockfall', 'tilepair']);
   });
 
   test('a game reloaded mid-way is offered again and resumes to the screen it was left on', async () => {

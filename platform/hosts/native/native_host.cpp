@@ -12,9 +12,17 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <csignal>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "remote_window.h"
+#include "window_link.h"
+#include "window_process.h"
 
 namespace dosdeck {
 
@@ -30,20 +38,13 @@ std::filesystem::path window_library()
     return bin.parent_path() / "lib" / "dosdeck" / "dosdeck-window.so";
 }
 
-// The library stays loaded to the end: SDL leaves handlers behind that would
-// point into it.
-OpenWindowFunction load_window_library()
+// Tells the program's process that the window could not be opened.
+void report_no_window(int to_program, const std::string& reason)
 {
-    const auto file = window_library();
-    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        throw NoDisplayError(std::string("the window library could not be loaded (") + dlerror()
-            + "); it lies in lib/dosdeck/ beside the program's bin/ folder, so start the program where it was "
-              "built or installed (cmake --install), not a copy of it alone");
-    auto open = reinterpret_cast<OpenWindowFunction>(dlsym(library, kOpenWindowSymbol));
-    if (!open)
-        throw NoDisplayError("the window library " + file.string() + " has no " + kOpenWindowSymbol);
-    return open;
+    window_link::ToProgram failed;
+    failed.kind = window_link::ToProgram::Kind::Failed;
+    std::strncpy(failed.reason, reason.c_str(), sizeof failed.reason - 1);
+    window_link::write_all(to_program, &failed, sizeof failed);
 }
 
 constexpr std::string_view kInputSetting = "DOSDECK_INPUT=";
@@ -145,10 +146,16 @@ void NativeHost::open_screen(std::string_view title)
 {
     if (m_window || !m_windowed)
         return;
-    if (!m_open_window)
-        m_open_window = load_window_library();
+    if (m_rewinds) {
+        const bool split = m_checkpoints != nullptr;
+        if (!split)
+            split_off_program_from(title);
+        m_window = std::make_unique<RemoteWindow>(m_from_window, m_to_window, StopSignals::wake_fd(), split);
+        return;
+    }
+    const auto open = reinterpret_cast<OpenWindowFunction>(window_library_symbol(kOpenWindowSymbol));
     std::string error;
-    m_window.reset(m_open_window(std::string(title).c_str(), m_pointer_shown, StopSignals::wake_fd(), &error));
+    m_window.reset(open(std::string(title).c_str(), m_pointer_shown, StopSignals::wake_fd(), &error));
     if (!m_window)
         throw NoDisplayError(error);
 }
@@ -179,8 +186,96 @@ void NativeHost::poll_events(std::vector<InputEvent>& events)
         m_window->poll(events);
 }
 
+// The first process of the program is a child in a process group of its
+// own, so that Ctrl+C on the terminal reaches the window's process alone,
+// which passes it on to whichever process is the program by then.
+void NativeHost::split_off_program_from(std::string_view title)
+{
+    int to_program[2], to_window[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, to_program) != 0)
+        throw NoDisplayError(std::string("no socket to the window: ") + std::strerror(errno));
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, to_window) != 0)
+        throw NoDisplayError(std::string("no socket to the window: ") + std::strerror(errno));
+    // Copies whose program ended before them come to this process to be reaped.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::fflush(nullptr);
+    const pid_t program = fork();
+    if (program < 0)
+        throw NoDisplayError(std::string("cannot start the program's process: ") + std::strerror(errno));
+    if (program > 0) {
+        close(to_program[1]);
+        close(to_window[1]);
+        be_window_process(program, to_program[0], to_window[0], title);
+    }
+    close(to_program[0]);
+    close(to_window[0]);
+    setpgid(0, 0);
+    // In a group of its own the program may still give the terminal its modes back.
+    std::signal(SIGTTOU, SIG_IGN);
+    std::signal(SIGTTIN, SIG_IGN);
+    m_signals.renew_wake_fd();
+    m_from_window = to_program[1];
+    m_to_window = to_window[1];
+    m_checkpoints = std::make_unique<Checkpoints>(m_to_window, m_from_window);
+}
+
+void NativeHost::be_window_process(pid_t program, int to_program, int to_window, std::string_view title)
+{
+    int status = 1 << 8;
+    try {
+        const auto run = reinterpret_cast<RunWindowProcessFunction>(window_library_symbol(kRunWindowProcessSymbol));
+        const WindowProcessSetup setup { .title = std::string(title), .pointer_shown = m_pointer_shown,
+            .to_program = to_program, .to_window = to_window, .program = program,
+            .signal_wake_fd = StopSignals::wake_fd(), .pending_signal = &StopSignals::pending };
+        status = run(&setup);
+    } catch (const NoDisplayError& error) {
+        report_no_window(to_program, error.what());
+        int ignored = 0;
+        waitpid(program, &ignored, 0);
+        kill(-program, SIGKILL);
+    }
+    restore_terminal_now();
+    if (WIFSIGNALED(status))
+        StopSignals::raise_again(WTERMSIG(status));
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+// The library stays loaded to the end: SDL leaves handlers behind that would
+// point into it.
+void* NativeHost::window_library_symbol(const char* name)
+{
+    const auto file = window_library();
+    if (!m_window_library)
+        m_window_library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_window_library)
+        throw NoDisplayError(std::string("the window library could not be loaded (") + dlerror()
+            + "); it lies in lib/dosdeck/ beside the program's bin/ folder, so start the program where it was "
+              "built or installed (cmake --install), not a copy of it alone");
+    void* symbol = dlsym(m_window_library, name);
+    if (!symbol)
+        throw NoDisplayError("the window library " + file.string() + " has no " + name);
+    return symbol;
+}
+
+std::optional<std::string> NativeHost::offer_checkpoint(Nanos program_time, Nanos live_at,
+    const std::function<uint64_t()>& prepare)
+{
+    if (!m_checkpoints || !m_window)
+        return std::nullopt;
+    return m_checkpoints->offer(program_time, live_at, prepare);
+}
+
+void NativeHost::rewind_in_place(Nanos to, const std::function<std::string(uint64_t mark, Nanos from)>& input_since)
+{
+    if (m_checkpoints && m_window)
+        m_checkpoints->hand_over(to, input_since);
+}
+
 void NativeHost::start_over(const std::string& script)
 {
+    // The window belongs to another process by then.
+    if (m_checkpoints)
+        throw std::runtime_error("no copy of the program to go back to");
     ScriptInMemory file(script);
     std::vector<std::string> arguments = own_arguments();
     std::vector<std::string> settings = environment_playing(file.name());

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "checkpoints.h"
 #include "host.h"
 #include "process_guards.h"
 #include "stop_signals.h"
@@ -39,16 +40,34 @@ public:
     void start_over(const std::string& script) override;
     int stop_signal() const override { return StopSignals::pending(); }
 
+    // In a window, the program goes on in a child of this process, which
+    // becomes the window's (see window_process.h).
+    void keep_checkpoints() override { m_rewinds = m_windowed; }
+    std::optional<std::string> offer_checkpoint(Nanos program_time, Nanos live_at,
+        const std::function<uint64_t()>& prepare) override;
+    void rewind_in_place(Nanos to, const std::function<std::string(uint64_t mark, Nanos from)>& input_since) override;
+
 private:
+    // Returns only in the program's process.
+    void split_off_program_from(std::string_view title);
+    [[noreturn]] void be_window_process(pid_t program, int to_program, int to_window, std::string_view title);
+    void* window_library_symbol(const char* name);
+
     // Before anything is opened, and kept to the very end.
     ProcessGuards m_guards;
     // First in, last out: the handlers stay while everything else is given back.
     StopSignals m_signals;
     bool m_windowed;
     bool m_pointer_shown { true };
-    OpenWindowFunction m_open_window { nullptr };
+    void* m_window_library { nullptr };
     std::unique_ptr<Window> m_window;
     TerminalMode m_terminal;
+    bool m_rewinds { false };
+    // Once split off from the window's process: the program's ends of the
+    // sockets to it, and its copies.
+    int m_from_window { -1 };
+    int m_to_window { -1 };
+    std::unique_ptr<Checkpoints> m_checkpoints;
 };
 
 }  // namespace dosdeck

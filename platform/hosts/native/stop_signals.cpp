@@ -93,6 +93,21 @@ StopSignals::~StopSignals()
 
 int StopSignals::wake_fd() { return g_wake_read; }
 
+void StopSignals::renew_wake_fd()
+{
+    int fresh[2];
+    if (pipe2(fresh, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    g_wake_read = fresh[0];
+    g_wake_write = fresh[1];
+    for (int& fd : m_wake) {
+        if (fd >= 0)
+            close(fd);
+    }
+    m_wake[0] = fresh[0];
+    m_wake[1] = fresh[1];
+}
+
 void StopSignals::raise_again(int signal_number)
 {
     std::signal(signal_number, SIG_DFL);

@@ -39,6 +39,10 @@ public:
     // no handlers are installed.
     static int wake_fd();
 
+    // A pipe of this process's own, for a child that must not share its
+    // parent's wake-ups.
+    void renew_wake_fd();
+
     // Ends the process as the signal does by default.
     [[noreturn]] static void raise_again(int signal_number);
 

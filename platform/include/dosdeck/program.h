@@ -12,7 +12,7 @@ namespace dosdeck {
 using DelayUnit = std::chrono::nanoseconds;
 
 // Whether F9 in the window rewinds the program by five seconds of its time:
-// offered to the programs that take only keys and the mouse and write no files.
+// offered to the games, which take only keys and the mouse and write no files.
 enum class Rewind : bool { NotOffered, Offered };
 
 // What --help says of a program and the pictures it cannot do without, from

@@ -1,0 +1,79 @@
+#include "remote_window.h"
+
+#include <algorithm>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "window_link.h"
+
+namespace dosdeck {
+
+using namespace window_link;
+
+namespace {
+
+bool tell(int fd, ToWindow::Kind kind, int32_t value = 0)
+{
+    const ToWindow message { kind, value };
+    return write_all(fd, &message, sizeof message);
+}
+
+}  // namespace
+
+RemoteWindow::RemoteWindow(int from_window, int to_window, int signal_wake_fd, bool ask_to_open)
+    : m_from_window(from_window)
+    , m_to_window(to_window)
+    , m_signal_wake_fd(signal_wake_fd)
+{
+    if (ask_to_open)
+        tell(m_to_window, ToWindow::Kind::Open);
+    ToProgram answer;
+    for (;;) {
+        const ssize_t got = recv(m_from_window, &answer, sizeof answer, 0);
+        if (got == static_cast<ssize_t>(sizeof answer) && answer.kind != ToProgram::Kind::Input)
+            break;
+        if (got <= 0 && errno != EINTR)
+            throw NoDisplayError("the window's process has ended");
+    }
+    if (answer.kind == ToProgram::Kind::Failed)
+        throw NoDisplayError(answer.reason);
+    m_refresh = std::chrono::duration_cast<RealClock::duration>(std::chrono::nanoseconds(answer.refresh_ns));
+}
+
+RemoteWindow::~RemoteWindow() { tell(m_to_window, ToWindow::Kind::Close); }
+
+void RemoteWindow::present(const Framebuffer& frame)
+{
+    if (tell(m_to_window, ToWindow::Kind::Frame))
+        write_all(m_to_window, frame.pixels().data(), frame.pixels().size());
+}
+
+void RemoteWindow::poll(std::vector<InputEvent>& events)
+{
+    ToProgram message;
+    for (;;) {
+        const ssize_t got = recv(m_from_window, &message, sizeof message, MSG_DONTWAIT);
+        if (got == 0)
+            m_gone = true;
+        if (got != static_cast<ssize_t>(sizeof message))
+            break;
+        if (message.kind == ToProgram::Kind::Input)
+            events.push_back(message.event);
+    }
+    // With no window left, the program ends as if it had been closed.
+    if (m_gone)
+        events.push_back({ .kind = InputEvent::Kind::Quit });
+}
+
+void RemoteWindow::wait(RealClock::time_point deadline)
+{
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RealClock::now());
+    if (remaining.count() <= 0 || m_gone)
+        return;
+    struct pollfd fds[2] = { { m_from_window, POLLIN, 0 }, { m_signal_wake_fd, POLLIN, 0 } };
+    ::poll(fds, m_signal_wake_fd >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(remaining.count(), 1'000'000)));
+}
+
+void RemoteWindow::show_system_pointer(bool shown) { tell(m_to_window, ToWindow::Kind::Pointer, shown ? 1 : 0); }
+
+}  // namespace dosdeck
