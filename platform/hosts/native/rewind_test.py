@@ -66,7 +66,7 @@ def keys(env, *steps, window=None):
 def screenshot(env, folder, program):
     before = set(glob.glob(os.path.join(folder, f"{program}-screenshot-*.bmp")))
     keys(env, ("F12", 0.3))
-    for _ in range(40):  # a loaded machine may take a while
+    for _ in range(200):  # a loaded machine, or a rewind held down just before, may take a while
         made = set(glob.glob(os.path.join(folder, f"{program}-screenshot-*.bmp"))) - before
         if made:
             break
