@@ -89,6 +89,10 @@ describe('the keyboard alone', () => {
       assert.equal(await focused(page), 'stop');
       await page.keyboard.press('Shift+Tab');
       assert.equal(await focused(page), 'restart');
+      await page.keyboard.press('Shift+Tab');
+      assert.equal(await focused(page), 'now-playing', 'the help is on the way back');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.getAttribute('#now-playing', 'aria-expanded'), 'true', 'Enter opens the help in full');
       await page.keyboard.press('Escape');
       assert.equal(await focused(page), 'canvas');
       await page.keyboard.press('Shift+Tab');
