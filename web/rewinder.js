@@ -33,6 +33,9 @@ const REWIND_MS = 5000;
 // 2 % of the time between two.
 const CHECKPOINT_EVERY_MS = 500;
 const CHECKPOINT_EVERY_MOST_MS = 4000;
+// A stretch with no input and nothing shown (a paused game) replays in next
+// to no time, so a checkpoint in it would only cost the idle page its time.
+const CHECKPOINT_QUIET_MS = 10000;
 const CHECKPOINT_SHARE = 50;
 // A script played at full speed crosses many seconds a turn: no more
 // checkpoints than this, in real time.
@@ -113,6 +116,9 @@ export class Rewinder {
     this.checkpoints = [];
     this.lastCheckpointReal = -Infinity;
     this.checkpointEvery = CHECKPOINT_EVERY_MS;
+    // What the program was given and showed live, to tell a quiet stretch.
+    this.eventsGiven = 0;
+    this.framesShown = 0;
     // live, replaying, or stopped for the page to load again.
     this.mode = 'live';
     this.target = 0;
@@ -138,6 +144,7 @@ export class Rewinder {
     if (this.replaying('event')) return this.logs.event.at(this.replay.event++) || undefined;
     const event = this.player.events.shift();
     this.logs.event.push(event || null);
+    if (event) this.eventsGiven++;
     return event;
   }
 
@@ -156,7 +163,9 @@ export class Rewinder {
     this.logs.wait.push(time);
     const last = this.checkpoints[this.checkpoints.length - 1];
     const real = performance.now();
-    if (!last || (time >= last.time + this.checkpointEvery && real - this.lastCheckpointReal >= CHECKPOINT_REAL_GAP_MS)) {
+    const quiet = last && last.eventsGiven === this.eventsGiven && last.framesShown === this.framesShown;
+    const every = quiet ? Math.max(CHECKPOINT_QUIET_MS, this.checkpointEvery) : this.checkpointEvery;
+    if (!last || (time >= last.time + every && real - this.lastCheckpointReal >= CHECKPOINT_REAL_GAP_MS)) {
       this.lastCheckpointReal = real;
       const at = this.positions();
       // Once the program has given its thread back, and before it wakes.
@@ -168,7 +177,10 @@ export class Rewinder {
   // True when the frame is not to be shown: a replayed one. The last of
   // them is shown where the replay ends.
   takesFrame(rgba) {
-    if (this.mode !== 'replaying') return false;
+    if (this.mode !== 'replaying') {
+      this.framesShown++;
+      return false;
+    }
     this.replay.frameAt = rgba.byteOffset;
     return true;
   }
@@ -214,7 +226,8 @@ export class Rewinder {
     const files = FS.streams.filter(Boolean).map((stream) => ({ stream, position: stream.position, size: stream.node.usedBytes }));
     const shown = this.player.image.data;
     const frame = previous && sameBytes(previous.frame, shown) ? previous.frame : copyOf(shown);
-    this.checkpoints.push({ time, at, pages, files, wakeUp, waiting: this.machine.waiting(), frame });
+    this.checkpoints.push({ time, at, pages, files, wakeUp, waiting: this.machine.waiting(), frame,
+      eventsGiven: this.eventsGiven, framesShown: this.framesShown });
     this.thin(time);
     const cost = performance.now() - started;
     this.checkpointMs.push(cost);

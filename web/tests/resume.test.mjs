@@ -257,6 +257,19 @@ function nativeHash(script) {
 }
 
 describe('Rewind', () => {
+  test('a paused game, given nothing and showing nothing new, is not checkpointed every half second', async () => {
+    await withPage(async (page) => {
+      await page.goto(site.origin + '/index.html?program=serpent');
+      await waitForFirstFrame(page);
+      await page.keyboard.press('p');
+      await page.waitForTimeout(1000);
+      const made = () => page.evaluate(() => window.dosdeckPage.rewinder.checkpointMs.length);
+      const early = await made();
+      await page.waitForTimeout(4000);
+      assert.ok(await made() - early <= 1, `checkpoints made in four paused seconds: ${await made() - early}`);
+    });
+  });
+
   test('goes back five seconds in place, to the screen a native replay reaches, and the recording and the kept session hold it', async () => {
     await withPage(async (page) => {
       let loads = 0;
