@@ -9,12 +9,16 @@ polls of a 0.25 ms delay, blockfall's row falls every 1,300 polls of a
 is recorded (DOSDECK_RECORD), and the keys that steer it are sent at known
 wall times; the recording gives the program time at which each was handed
 over. The pace is the slope of the keys' wall times against their program times,
-shown as seconds a step. A key is taken at the next poll, so each is off by
+shown as seconds a step of the game's ticks. A key is taken at the next poll, so each is off by
 at most a poll and its own delivery (a few ms, over a minute under 0.01 %).
 
 serpent is steered round a square in the middle of its board (a snake of two
 cells, which grows only on food that lies on its path); blockfall's blocks
 are moved left and right in turn so that they take a minute to stack up.
+The poll that follows a key handled by the game has had no delay since the
+poll before, so it is an idle step of 10 ms of program time that counts no
+tick: each key makes that step 10 ms longer, by the rules of program time
+that every recorded session relies on. The figure with the keys shows it.
 Each BIN_DIR (e.g. a build before a change and one after) is measured in
 turn, round after round, so that the machine's load falls on all alike.
 
@@ -36,6 +40,7 @@ BLOCKFALL_ROW_S = 0.650
 # Steps of each side of serpent's square; the snake starts at (2, 2) heading
 # right, on a board of 20 × 20 cells.
 SERPENT_SIDE = 9
+IDLE_STEP_S = 0.010
 
 
 class Keys:
@@ -123,7 +128,12 @@ def one_round(bin_dir, name, env, folder, seconds):
         raise AssertionError(f"{name}: {len(wall)} keys sent, {len(program)} recorded")
     # The slope of wall time against program time over all the keys: each
     # key's own delay, up to a poll, averages out.
-    return statistics.linear_regression(program, wall).slope
+    slope = statistics.linear_regression(program, wall).slope
+    # The poll after a key has had no delay since the poll before it, and so
+    # is an idle step (10 ms of program time) that counts no tick.
+    span = program[-1] - program[0]
+    counted = span - IDLE_STEP_S * (len(program) - 1)
+    return slope, slope * span / counted
 
 
 def main():
@@ -140,18 +150,21 @@ def main():
         for _ in range(args.rounds):
             for game in games:
                 for bin_dir in args.bin_dirs:
-                    ratio = one_round(os.path.abspath(bin_dir), game, env, folder, args.seconds)
-                    results[(bin_dir, game)].append(ratio)
-                    print(f"  {bin_dir} {game}: wall/program {ratio:.5f}", file=sys.stderr, flush=True)
+                    ratio, with_keys = one_round(os.path.abspath(bin_dir), game, env, folder, args.seconds)
+                    results[(bin_dir, game)].append((ratio, with_keys))
+                    print(f"  {bin_dir} {game}: wall/program {ratio:.5f}, a step with the keys' idle steps "
+                          f"{with_keys:.5f} of its ticks", file=sys.stderr, flush=True)
     for bin_dir in args.bin_dirs:
         for game in games:
-            ratios = results[(bin_dir, game)]
+            ratios = [r[0] for r in results[(bin_dir, game)]]
             nominal = SERPENT_STEP_S if game == "serpent" else BLOCKFALL_ROW_S
             what = "a step" if game == "serpent" else "a row"
             each = ", ".join(f"{nominal * r:.5f}" for r in ratios)
             median = statistics.median(ratios)
-            print(f"{bin_dir} {game}: {nominal * median:.5f} s {what} ({(median - 1) * 100:+.2f} %), "
-                  f"median of {len(ratios)} runs of {args.seconds:g} s: {each}")
+            keyed = statistics.median(r[1] for r in results[(bin_dir, game)])
+            print(f"{bin_dir} {game}: {nominal * median:.5f} s {what} of its ticks ({(median - 1) * 100:+.2f} %), "
+                  f"median of {len(ratios)} runs of {args.seconds:g} s: {each}; with the 10 ms idle step after "
+                  f"each of the keys, {nominal * keyed:.5f} s {what}")
 
 
 if __name__ == "__main__":
