@@ -38,6 +38,7 @@ endforeach()
 # about.h for the program NAME's main, in its own build folder.
 function(dosdeck_about name target)
   set(DOSDECK_ABOUT_NAME ${name})
+  set(DOSDECK_ABOUT_KIND "${DOSDECK_${name}_KIND}")
   set(DOSDECK_ABOUT_WHAT "${DOSDECK_${name}_WHAT}")
   set(DOSDECK_ABOUT_HELP "${DOSDECK_${name}_HELP}")
   set(DOSDECK_ABOUT_PICTURES "${DOSDECK_${name}_PICTURES}")

@@ -724,8 +724,10 @@ function showSessionControls(player, program, options) {
 function showHelp(program) {
   const help = isTouchDevice() ? program.touchHelp : program.help;
   const button = byId('now-playing');
-  button.textContent = program.name + ' — ' + help;
-  button.title = help;
+  // The table's "—" is a program with no keys: its name says all there is.
+  const none = help === '—' || help === '-' || help === '';
+  button.textContent = none ? program.name : program.name + ' — ' + help;
+  button.title = none ? '' : help;
   button.hidden = false;
   button.setAttribute('aria-expanded', 'false');
   button.addEventListener('click', () => {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dosdeck/program.h"
 #include "session.h"
@@ -45,24 +46,75 @@ std::string called_as(const About& about, int argc, char** argv)
     return fs::path(argv[0]).filename().string();
 }
 
+constexpr std::size_t kHelpWidth = 80;  // columns of a terminal
+
+// The text cut into lines of at most kHelpWidth characters at its spaces
+// (a word longer than a line stands alone); the texts are UTF-8, so a
+// character is counted where it starts.
+std::string wrapped(const std::string& text)
+{
+    std::string lines;
+    std::size_t column = 0;
+    for (const std::string& word : words(text.c_str())) {
+        std::size_t length = 0;
+        for (const char byte : word)
+            length += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+        if (column > 0 && column + 1 + length > kHelpWidth) {
+            lines += '\n';
+            column = 0;
+        } else if (column > 0) {
+            lines += ' ';
+            ++column;
+        }
+        lines += word;
+        column += length;
+    }
+    return lines + '\n';
+}
+
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == names.size() ? " and " : ", ";
+        list += names[i];
+    }
+    return list;
+}
+
 void print_help(const About& about, const std::string& called, const DataFiles& data)
 {
-    std::printf("usage: %s [--help | --version]\n\n%s: %s.\n", called.c_str(), about.name, about.what);
+    const bool console = std::string_view(about.kind) == "console";
+    std::string text = "usage: " + called + " [--help | --version]\n\n";
+    text += wrapped(std::string(about.name) + ": " + about.what + ".");
+    std::string keys;
     if (*about.keys)
-        std::printf("Keys: %s.\n", about.keys);
+        keys = std::string("Keys: ") + about.keys + ".";
+    if (!console)
+        keys += " In its window, Alt+Enter toggles full screen and F12 saves a screenshot into the current folder.";
+    if (!keys.empty())
+        text += wrapped(keys);
     if (!data.names.empty())
-        std::printf("Its pictures (%s) are read from the current folder, else from %s.\n", about.pictures,
-            data.folder.c_str());
-    std::printf("\n"
-                "It opens a window, or runs without one with DOSDECK_VIDEO=headless. Its other\n"
-                "settings are DOSDECK_INPUT (an input script), DOSDECK_TIME, DOSDECK_SNAPSHOT,\n"
-                "DOSDECK_SNAPSHOT_HASH, DOSDECK_DRIVE_C and DOSDECK_RECORD, which man 6 dosdeck\n"
-                "explains once dosdeck is installed, as the README does in its source.\n"
-                "\n"
-                "Exit status: 0 when it ends, 1 when it cannot do its work (a file or the display\n"
-                "missing, a snapshot not written), 2 for a wrong argument, setting or input script,\n"
-                "3 when a replay's check finds another screen or the program ends before a\n"
-                "check or snap line, 128+N when signal N ended it.\n");
+        text += wrapped("Its pictures (" + listed(data.names) + ") are read from the current folder, else from "
+            + data.folder.string() + ".");
+    text += "\n";
+    if (console)
+        text += wrapped("It runs in the terminal and reads any answers and keys from the standard input. Its "
+                        "settings are DOSDECK_INPUT (an input script), DOSDECK_TIME and DOSDECK_DRIVE_C, which "
+                        "man 6 dosdeck explains, as the README does in dosdeck's source folder.");
+    else
+        text += wrapped("It opens a window, or runs without one with DOSDECK_VIDEO=headless. Its other settings are "
+                        "DOSDECK_INPUT (an input script), DOSDECK_TIME, DOSDECK_SNAPSHOT, DOSDECK_SNAPSHOT_HASH, "
+                        "DOSDECK_DRIVE_C and DOSDECK_RECORD, which man 6 dosdeck explains, as the README does in "
+                        "dosdeck's source folder.");
+    text += "\n";
+    text += wrapped("Exit status: 0 when it ends, 1 when it cannot do its work (a file or the display missing, a "
+                    "snapshot not written), 2 for a wrong argument, setting or input script, 3 when a replay's "
+                    "check finds another screen or the program ends before a check or snap line, 128+N when "
+                    "signal N ended it.");
+    std::fputs(text.c_str(), stdout);
 }
 
 // The status to end with at once, or nothing when the program is to run.

@@ -67,10 +67,21 @@ class Arguments(unittest.TestCase):
                 shown = run(name, "--help")
                 self.assertEqual(shown.returncode, 0, shown.stderr)
                 self.assertTrue(shown.stdout.startswith(f"usage: {name} [--help | --version]\n"), shown.stdout)
-                self.assertIn(f"{name}: {program['what']}.", shown.stdout)
+                # It reads well in a terminal of 80 columns, whatever the table's texts.
+                for line in shown.stdout.splitlines():
+                    self.assertLessEqual(len(line), 80, line)
+                text = " ".join(shown.stdout.split())
+                self.assertIn(f"{name}: {program['what']}.", text)
                 if program["help"] != "—":
-                    self.assertIn(f"Keys: {program['help']}.", shown.stdout)
-                self.assertIn("Exit status:", shown.stdout)
+                    self.assertIn(f"Keys: {program['help']}.", text)
+                self.assertIn("Exit status:", text)
+                # A console program has no window, nor the window's keys.
+                console = program["kind"] == "console"
+                self.assertEqual("It opens a window" in text, not console, text)
+                self.assertEqual("Alt+Enter toggles full screen" in text, not console, text)
+                self.assertEqual("It runs in the terminal" in text, console, text)
+                if name == "picdial":
+                    self.assertIn("Its pictures (CELLS12.bmp and number.bmp) are read", text)
                 version = run(name, "--version")
                 self.assertEqual(version.returncode, 0)
                 self.assertRegex(version.stdout, rf"^{name} \(dosdeck\) [0-9]+\.[0-9]+\.[0-9]+\n$")
@@ -124,6 +135,8 @@ class ExitStatuses(Scratch):
         self.assertTrue(ended.stderr.startswith("serpent: there is no display to open a window on"), ended.stderr)
         self.assertIn("web/build --serve", ended.stderr)
         self.assertIn("ssh -X", ended.stderr)
+        # Several sentences of advice, each ended as a sentence is.
+        self.assertTrue(ended.stderr.endswith("for scripts.\n"), ended.stderr)
 
     def test_2_for_a_wrong_argument_setting_or_script(self):
         bad_script = self.file("bad.txt", "wait soon\n")
@@ -187,8 +200,12 @@ class Installed(Scratch):
         names = [p["name"] for p in programs()]
         self.assertEqual(sorted(os.listdir(bin_dir)), sorted("dosdeck-" + n for n in names))
         self.assertTrue(os.path.isfile(os.path.join(prefix, "lib", "dosdeck", "dosdeck-window.so")))
-        for name in names:
-            self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "man", "man6", f"dosdeck-{name}.6")), name)
+        for program in programs():
+            page = os.path.join(prefix, "share", "man", "man6", f"dosdeck-{program['name']}.6")
+            self.assertTrue(os.path.isfile(page), program["name"])
+            # Only the games and demos have a window; a console program runs in the terminal.
+            console = program["kind"] == "console"
+            self.assertEqual("it opens a window" in read_text(page), not console, program["name"])
         self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "man", "man6", "dosdeck.6")))
         away = os.path.join(self.dir, "away")
         os.makedirs(away)

@@ -171,6 +171,16 @@ describe('help for the hand in use', () => {
     });
   });
 
+  test('a program without keys is named alone, with no dash for help it does not have', async () => {
+    for (const context of [DESKTOP, PHONES[1]]) {
+      await opened(context, 'program=perfnum', async (page) => {
+        const help = page.locator('#now-playing');
+        await help.waitFor();
+        assert.equal(await help.textContent(), 'perfnum');
+      });
+    }
+  });
+
   for (const phone of [PHONES[2], PHONES[3]]) {
     const { width, height } = phone.viewport;
     test(`on touch at ${width}x${height} it names the buttons, and a tap shows it whole`, async () => {

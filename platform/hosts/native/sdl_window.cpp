@@ -33,7 +33,7 @@ NoDisplayError no_display(const std::string& reason)
     return NoDisplayError("there is no display to open a window on (" + reason
         + "). Start it from a desktop session, or over ssh -X from one; or play it in the browser, "
           "on the page that web/build --serve serves from dosdeck's source folder. "
-          "DOSDECK_VIDEO=headless runs it unseen, for scripts");
+          "DOSDECK_VIDEO=headless runs it unseen, for scripts.");
 }
 
 // SDL would try its drivers one after the other, and the first of them

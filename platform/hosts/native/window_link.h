@@ -25,7 +25,7 @@ struct ToProgram {
     Kind kind {};
     InputEvent event {};         // Input
     int64_t refresh_ns {};       // Opened
-    char reason[240] {};         // Failed, ends in a zero byte
+    char reason[1024] {};        // Failed, ends in a zero byte; the advice with no display is long
 };
 
 struct ToWindow {

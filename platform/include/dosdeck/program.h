@@ -19,6 +19,7 @@ enum class Rewind : bool { NotOffered, Offered };
 // the program's row of the table of programs (each build writes its own).
 struct About {
     const char* name;
+    const char* kind;  // "game", "demo" or "console", as the table says
     const char* what;
     const char* keys;
     const char* pictures;  // file names, separated by spaces; "" for none
