@@ -7,18 +7,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <poll.h>
 #include <stdexcept>
-#include <pthread.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "frame_changes.h"
 #include "lost_window.h"
 #include "surface_painter.h"
+#include "watch_thread.h"
 #include "window_icon.h"
 #include "window_keys.h"
 
@@ -87,33 +85,14 @@ class SignalWaker {
 public:
     explicit SignalWaker(int wake_fd)
     {
-        if (wake_fd < 0 || pipe2(m_quit, O_CLOEXEC) != 0)
-            return;
-        sigset_t all, before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &before);
-        m_thread = std::thread([this, wake_fd] { watch(wake_fd); });
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (wake_fd >= 0)
+            m_watch.start([wake_fd](int quit_fd) { watch(wake_fd, quit_fd); });
     }
-    ~SignalWaker()
-    {
-        if (m_thread.joinable()) {
-            const char byte = 0;
-            [[maybe_unused]] ssize_t written = write(m_quit[1], &byte, 1);
-            m_thread.join();
-        }
-        for (int fd : m_quit) {
-            if (fd >= 0)
-                close(fd);
-        }
-    }
-    SignalWaker(const SignalWaker&) = delete;
-    SignalWaker& operator=(const SignalWaker&) = delete;
 
 private:
-    void watch(int wake_fd)
+    static void watch(int wake_fd, int quit_fd)
     {
-        struct pollfd fds[2] = { { wake_fd, POLLIN, 0 }, { m_quit[0], POLLIN, 0 } };
+        struct pollfd fds[2] = { { wake_fd, POLLIN, 0 }, { quit_fd, POLLIN, 0 } };
         while (poll(fds, 2, -1) < 0 && errno == EINTR) { }
         if (fds[0].revents & POLLIN) {
             SDL_Event wake {};
@@ -122,8 +101,7 @@ private:
         }
     }
 
-    int m_quit[2] = { -1, -1 };
-    std::thread m_thread;
+    WatchThread m_watch;
 };
 
 struct WindowDeleter {

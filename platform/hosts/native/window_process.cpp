@@ -11,15 +11,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 #include "sdl_window.h"
+#include "watch_thread.h"
 #include "window_link.h"
 
 namespace dosdeck {
@@ -60,25 +59,7 @@ public:
         , m_inbox(inbox)
         , m_current(setup.program)
     {
-        if (pipe2(m_quit, O_CLOEXEC) != 0)
-            return;
-        sigset_t all, before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &before);
-        m_thread = std::thread([this] { run(); });
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    }
-    ~ProgramReader()
-    {
-        if (m_thread.joinable()) {
-            const char byte = 0;
-            [[maybe_unused]] ssize_t written = ::write(m_quit[1], &byte, 1);
-            m_thread.join();
-        }
-        for (int fd : m_quit) {
-            if (fd >= 0)
-                close(fd);
-        }
+        m_watch.start([this](int quit_fd) { run(quit_fd); });
     }
     ProgramReader(const ProgramReader&) = delete;
     ProgramReader& operator=(const ProgramReader&) = delete;
@@ -86,13 +67,13 @@ public:
     pid_t current() const { return m_current.load(); }
 
 private:
-    void run()
+    void run(int quit_fd)
     {
         int pidfd = pidfd_of(m_current.load());
         bool stream_open = true;
         for (;;) {
             struct pollfd fds[4] = { { stream_open ? m_setup.to_window : -1, POLLIN, 0 },
-                { m_setup.signal_wake_fd, POLLIN, 0 }, { pidfd, POLLIN, 0 }, { m_quit[0], POLLIN, 0 } };
+                { m_setup.signal_wake_fd, POLLIN, 0 }, { pidfd, POLLIN, 0 }, { quit_fd, POLLIN, 0 } };
             if (poll(fds, 4, -1) < 0)
                 continue;
             if (fds[3].revents)
@@ -181,8 +162,7 @@ private:
     std::atomic<pid_t> m_current;
     uint64_t m_handovers { 0 };
     std::vector<uint8_t> m_frame;
-    int m_quit[2] = { -1, -1 };
-    std::thread m_thread;
+    WatchThread m_watch;
 };
 
 class WindowProcess {
