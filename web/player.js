@@ -119,6 +119,8 @@ class Player {
     // Saved only once the player is done with the Resume that is on offer.
     this.keepingSession = options.keepsSession && options.saved === null;
     this.keptText = null;
+    this.keptStamp = null;
+    this.recordingNode = null;
     this.leaving = false;
     this.rewinder = options.keepsSession ? new Rewinder(this) : null;
     this.channel = new MessageChannel();
@@ -254,15 +256,23 @@ class Player {
   }
 
   keepSession() {
-    const keep = () => this.keepNow();
-    this.keepTimer = setInterval(keep, KEEP_SESSION_MS);
-    window.addEventListener('pagehide', keep);
+    this.keepTimer = setInterval(() => this.keepNow(false), KEEP_SESSION_MS);
+    window.addEventListener('pagehide', () => this.keepNow(true));
   }
 
-  // The recording so far, as a script that plays on live.
-  keepNow() {
+  // The recording so far, as a script that plays on live. A paused game
+  // writes nothing for minutes: while the file's size and time of change
+  // stay, it is not read again, unless the page is going.
+  keepNow(evenIfUnchanged) {
     const FS = this.module && this.module.FS;
-    if (!this.keepingSession || this.done || this.leaving || !FS || !FS.analyzePath(FILES.recording).exists) return;
+    if (!this.keepingSession || this.done || this.leaving || !FS) return;
+    // The recorder writes the one file from start to end: asked for once it is there.
+    this.recordingNode ||= FS.analyzePath(FILES.recording).object;
+    if (!this.recordingNode) return;
+    const { size, mtime } = this.recordingNode.node_ops.getattr(this.recordingNode);
+    const stamp = size + ' ' + mtime.getTime();
+    if (!evenIfUnchanged && stamp === this.keptStamp) return;
+    this.keptStamp = stamp;
     const text = FS.readFile(FILES.recording, { encoding: 'utf8' });
     if (text === this.keptText) return;
     this.keptText = text;

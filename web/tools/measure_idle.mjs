@@ -2,9 +2,12 @@
 // nothing to do, in milliseconds a second (CDP's TaskDuration), median of
 // ROUNDS runs of SECONDS each, a fresh page a run: games paused or waiting
 // for their first key, a console program waiting for a line, an empty page,
-// and games at work for comparison.
+// and games at work for comparison. SITE, web/site unless given, is the
+// folder of a built site: another build's copy measures it side by side.
 //
-//   node web/tools/measure_idle.mjs [SECONDS] [ROUNDS]     (after web/build)
+//   node web/tools/measure_idle.mjs [SECONDS] [ROUNDS] [SITE]     (after web/build)
+import path from 'node:path';
+
 import { chromium } from 'playwright-core';
 
 import { serveSite } from '../serve.mjs';
@@ -12,7 +15,7 @@ import { launchOptions, site } from '../tests/harness.mjs';
 
 const seconds = Number(process.argv[2] || 10);
 const rounds = Number(process.argv[3] || 3);
-const server = await serveSite(site);
+const server = await serveSite(process.argv[4] ? path.resolve(process.argv[4]) : site);
 const origin = `http://127.0.0.1:${server.address().port}`;
 const browser = await chromium.launch(launchOptions());
 
