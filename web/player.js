@@ -29,7 +29,8 @@ const TAP_RELEASE_MS = 60;
 // Stop ends a program at its next poll, as closing the window does; one that
 // does not poll meanwhile is halted.
 const STOP_GRACE_MS = 1000;
-// How often a session that can be resumed is kept, besides when the page goes.
+// A session that can be resumed is kept at most this often, within this
+// long of a change, and when the page goes.
 const KEEP_SESSION_MS = 1000;
 // Marks, for the page as loaded next, that it plays the kept session on at
 // once, or that the kept session was dropped.
@@ -120,6 +121,8 @@ class Player {
     this.keepingSession = options.keepsSession && options.saved === null;
     this.keptText = null;
     this.keptStamp = null;
+    this.keptAt = -Infinity;
+    this.keepTimer = null;
     this.recordingNode = null;
     this.leaving = false;
     this.rewinder = options.keepsSession ? new Rewinder(this) : null;
@@ -190,6 +193,7 @@ class Player {
 
   sleep(milliseconds, wakeUp) {
     if (this.halted) return;  // never woken: the program has been stopped where it waited
+    if (this.options.keepsSession) this.keepIfChanged();
     if (this.rewinder && this.rewinder.takesWait(wakeUp)) return;
     let timer = null;
     const fire = () => {
@@ -240,7 +244,7 @@ class Player {
   // Loads the page again, to play the script on at once, or afresh without one.
   async leaveFor(script) {
     this.leaving = true;
-    clearInterval(this.keepTimer);
+    clearTimeout(this.keepTimer);
     try {
       if (script === null) {
         await this.sessions.drop(this.program.name);
@@ -256,24 +260,43 @@ class Player {
   }
 
   keepSession() {
-    this.keepTimer = setInterval(() => this.keepNow(false), KEEP_SESSION_MS);
     window.addEventListener('pagehide', () => this.keepNow(true));
   }
 
-  // The recording so far, as a script that plays on live. A paused game
-  // writes nothing for minutes: while the file's size and time of change
-  // stay, it is not read again, unless the page is going.
-  keepNow(evenIfUnchanged) {
+  // At each of the program's waits: whatever it recorded since is kept
+  // within a second. A paused game records nothing for minutes, and then
+  // the page does nothing for it either.
+  keepIfChanged() {
+    if (this.keepTimer !== null || !this.keepingSession || this.leaving) return;
+    const stamp = this.recordingStamp();
+    if (stamp === null || stamp === this.keptStamp) return;
+    const wait = Math.max(0, this.keptAt + KEEP_SESSION_MS - performance.now());
+    this.keepTimer = setTimeout(() => {
+      this.keepTimer = null;
+      this.keepNow(false);
+    }, wait);
+  }
+
+  // The recording file's size and time of change, null before it is there.
+  recordingStamp() {
     const FS = this.module && this.module.FS;
-    if (!this.keepingSession || this.done || this.leaving || !FS) return;
-    // The recorder writes the one file from start to end: asked for once it is there.
+    if (!FS) return null;
+    // The recorder writes the one file from start to end: looked up once it is there.
     this.recordingNode ||= FS.analyzePath(FILES.recording).object;
-    if (!this.recordingNode) return;
+    if (!this.recordingNode) return null;
     const { size, mtime } = this.recordingNode.node_ops.getattr(this.recordingNode);
-    const stamp = size + ' ' + mtime.getTime();
-    if (!evenIfUnchanged && stamp === this.keptStamp) return;
+    return size + ' ' + mtime.getTime();
+  }
+
+  // The recording so far, as a script that plays on live; unless the page
+  // is going, only when the file has changed since it was last read.
+  keepNow(evenIfUnchanged) {
+    if (!this.keepingSession || this.done || this.leaving) return;
+    const stamp = this.recordingStamp();
+    if (stamp === null || (!evenIfUnchanged && stamp === this.keptStamp)) return;
     this.keptStamp = stamp;
-    const text = FS.readFile(FILES.recording, { encoding: 'utf8' });
+    this.keptAt = performance.now();
+    const text = this.module.FS.readFile(FILES.recording, { encoding: 'utf8' });
     if (text === this.keptText) return;
     this.keptText = text;
     this.sessions.save(this.program.name, text + 'live\n').catch(() => {});
@@ -391,7 +414,7 @@ class Player {
   // A session that ended is not resumed. One whose replay found another
   // screen than the one it recorded is dropped, and the program starts afresh.
   sessionEnded(status, stopped) {
-    clearInterval(this.keepTimer);
+    clearTimeout(this.keepTimer);
     byId('rewind').hidden = true;
     byId('resume').hidden = true;
     if (this.leaving) return;
