@@ -15,6 +15,7 @@ import termios
 import time
 
 from xwindow import VGA, close_window, find_window, image_magick, private_display, require
+
 # Regions that do not depend on where the snake and the food are.
 REGIONS = {
     "wall": [(16, 16, 224, 19), (16, 221, 224, 224), (16, 16, 19, 224), (221, 16, 224, 224)],
