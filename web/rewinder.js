@@ -34,9 +34,9 @@ const REWIND_MS = 5000;
 const CHECKPOINT_EVERY_MS = 500;
 const CHECKPOINT_EVERY_MOST_MS = 4000;
 // A stretch with no input and nothing shown (a paused game) replays in next
-// to no time (fifty seconds of it in some tens of milliseconds), so a checkpoint
-// in it would only cost the idle page its time: looking through the memory
-// takes milliseconds however little has changed.
+// to no time (fifty seconds of it in some tens of milliseconds), so a
+// checkpoint in it would only cost the idle page its time: looking through
+// the memory takes milliseconds however little has changed.
 const CHECKPOINT_QUIET_MS = 50000;
 const CHECKPOINT_SHARE = 50;
 // A script played at full speed crosses many seconds a turn: no more
