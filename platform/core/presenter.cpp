@@ -4,10 +4,25 @@
 
 namespace dosdeck {
 
+namespace {
+
+// A script played at full speed polls a million times a second, and reading
+// the real clock at each poll costs more than the rest of the presenter's
+// work: the clock is looked at once in so many polls, a few microseconds
+// apart, well inside a refresh.
+constexpr uint32_t kFastPollsPerClockRead = 32;
+
+}  // namespace
+
 void Presenter::present_if_due()
 {
     if (!m_host.screen_open() || !m_screen.dirty())
         return;
+    if (!m_pacer.paced() && m_polls_to_clock > 0) {
+        --m_polls_to_clock;
+        return;
+    }
+    m_polls_to_clock = kFastPollsPerClockRead;
     const auto now = m_host.now();
     if (now < m_next_present || !m_host.present(m_screen))
         return;

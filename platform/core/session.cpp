@@ -36,8 +36,6 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     , m_input(choose_input())
 {
     m_outer = std::exchange(g_current, this);
-    if (m_options.script && m_options.script->goes_live())
-        m_fast_until = m_options.script->end();
     if (m_options.rewind && m_recorder)
         m_host->keep_checkpoints();
 }
@@ -50,10 +48,12 @@ std::unique_ptr<InputSource> Session::choose_input()
     const bool resumed = m_options.script && m_options.script->goes_live();
     if (m_options.script && !resumed)
         return make_script_input(std::move(*m_options.script), m_clock);
+    if (resumed) {
+        m_fast_until = m_options.script->end();
+        m_pacer.run_fast();
+    }
     std::unique_ptr<InputSource> input
         = resumed ? make_script_input(std::move(*m_options.script), m_clock) : make_live_input();
-    if (resumed)
-        m_pacer.run_fast();
     // The recording starts at the time of day the script starts with.
     if (m_options.record || (m_options.rewind && m_host->paced()))
         m_recorder = std::make_unique<Recorder>(m_options.program, m_clock.day_origin(), m_options.record, m_screen);

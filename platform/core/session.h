@@ -111,6 +111,7 @@ private:
     ScreenRecords m_records;
     Presenter m_presenter;
     std::unique_ptr<Recorder> m_recorder;  // while recording, or to rewind
+    Nanos m_fast_until {};  // where a script played at full speed goes on live; set as the input is chosen
     std::unique_ptr<InputSource> m_input;
     std::vector<InputEvent> m_events;   // as the screen last reported them
     std::vector<InputEvent> m_pending;  // live input the screen reported, for the take that follows
@@ -122,7 +123,6 @@ private:
     bool m_graphics_entered { false };
     bool m_delay_since_poll { false };
     bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
-    Nanos m_fast_until {};  // where a script played at full speed goes on live
     uint32_t m_random { 1 };
     int m_output_error { 0 };  // what first stopped standard output
 };
