@@ -5,20 +5,20 @@ live play, median of ROUNDS.
 
 A game's steps are counted out in program time (serpent steps every 600
 polls of a 0.25 ms delay, blockfall's row falls every 1,300 polls of a
-0.5 ms delay), so its pace is program time against wall time. The program
-is recorded (DOSDECK_RECORD), and the keys that steer it are sent at known
-wall times; the recording gives the program time at which each was handed
-over. The pace is the slope of the keys' wall times against their program times,
-shown as seconds a step of the game's ticks. A key is taken at the next poll, so each is off by
-at most a poll and its own delivery (a few ms, over a minute under 0.01 %).
+0.5 ms delay). The program is recorded (DOSDECK_RECORD), and the keys that
+steer it are sent at known wall times; the recording gives the program time
+at which each was handed over. The empty poll that follows a key has had no
+delay since the poll before, so it is an idle step of 10 ms of program time
+that counts no tick: the game's own time at a key is its program time less
+10 ms for each key before it. The pace is the slope of the keys' wall times
+against the game's own times, shown as seconds a step; a key is taken at
+the next poll, so each is off by at most a poll and its own delivery (a few
+ms, over a minute under 0.01 %). Program time against wall time is shown
+too.
 
 serpent is steered round a square in the middle of its board (a snake of two
 cells, which grows only on food that lies on its path); blockfall's blocks
 are moved left and right in turn so that they take a minute to stack up.
-The poll that follows a key handled by the game has had no delay since the
-poll before, so it is an idle step of 10 ms of program time that counts no
-tick: each key makes that step 10 ms longer, by the rules of program time
-that every recorded session relies on. The figure with the keys shows it.
 Each BIN_DIR (e.g. a build before a change and one after) is measured in
 turn, round after round, so that the machine's load falls on all alike.
 
@@ -126,14 +126,11 @@ def one_round(bin_dir, name, env, folder, seconds):
     wall = keys.sent
     if len(program) != len(wall):
         raise AssertionError(f"{name}: {len(wall)} keys sent, {len(program)} recorded")
-    # The slope of wall time against program time over all the keys: each
-    # key's own delay, up to a poll, averages out.
-    slope = statistics.linear_regression(program, wall).slope
-    # The poll after a key has had no delay since the poll before it, and so
-    # is an idle step (10 ms of program time) that counts no tick.
-    span = program[-1] - program[0]
-    counted = span - IDLE_STEP_S * (len(program) - 1)
-    return slope, slope * span / counted
+    # Slopes over all the keys: each key's own delay, up to a poll, averages
+    # out.
+    own_time = [at - IDLE_STEP_S * i for i, at in enumerate(program)]
+    pace = statistics.linear_regression(own_time, wall).slope
+    return pace, statistics.linear_regression(program, wall).slope
 
 
 def main():
@@ -150,10 +147,10 @@ def main():
         for _ in range(args.rounds):
             for game in games:
                 for bin_dir in args.bin_dirs:
-                    ratio, with_keys = one_round(os.path.abspath(bin_dir), game, env, folder, args.seconds)
-                    results[(bin_dir, game)].append((ratio, with_keys))
-                    print(f"  {bin_dir} {game}: wall/program {ratio:.5f}, a step with the keys' idle steps "
-                          f"{with_keys:.5f} of its ticks", file=sys.stderr, flush=True)
+                    pace, against_program = one_round(os.path.abspath(bin_dir), game, env, folder, args.seconds)
+                    results[(bin_dir, game)].append((pace, against_program))
+                    print(f"  {bin_dir} {game}: wall against the game's time {pace:.5f}, against program time "
+                          f"{against_program:.5f}", file=sys.stderr, flush=True)
     for bin_dir in args.bin_dirs:
         for game in games:
             ratios = [r[0] for r in results[(bin_dir, game)]]
@@ -161,10 +158,10 @@ def main():
             what = "a step" if game == "serpent" else "a row"
             each = ", ".join(f"{nominal * r:.5f}" for r in ratios)
             median = statistics.median(ratios)
-            keyed = statistics.median(r[1] for r in results[(bin_dir, game)])
-            print(f"{bin_dir} {game}: {nominal * median:.5f} s {what} of its ticks ({(median - 1) * 100:+.2f} %), "
-                  f"median of {len(ratios)} runs of {args.seconds:g} s: {each}; with the 10 ms idle step after "
-                  f"each of the keys, {nominal * keyed:.5f} s {what}")
+            against_program = statistics.median(r[1] for r in results[(bin_dir, game)])
+            print(f"{bin_dir} {game}: {nominal * median:.5f} s {what} ({(median - 1) * 100:+.2f} %), "
+                  f"median of {len(ratios)} runs of {args.seconds:g} s: {each}; wall time against program "
+                  f"time {against_program:.5f}")
 
 
 if __name__ == "__main__":

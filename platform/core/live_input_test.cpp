@@ -111,6 +111,52 @@ TEST_F(LiveSession, AnIdleStepEndsWhenTheWindowsInputComes)
     }
 }
 
+// A game's step is a count of delays between empty polls. The poll after a
+// key is an idle step of program time, by the rules every recording keeps,
+// but it must not cost real time too, or each key would slow the game.
+TEST_F(LiveSession, KeysDoNotSlowAGameThatCountsItsDelays)
+{
+    constexpr int kKeys = 10;
+    for (int i = 0; i < kKeys; ++i)
+        host().arrive(50ms + i * 100ms, key(0x4800));
+    run([&] {
+        open_window();
+        int ticks = 0;
+        while (ticks < 1000) {
+            if (dos::kbhit())
+                EXPECT_EQ(dos::bioskey(0), 0x4800);
+            else {
+                gfx::putpixel(++ticks % kScreenWidth, 0, gfx::WHITE);
+                dos::delay(1);
+            }
+        }
+        // The first poll and each after a key are idle steps.
+        EXPECT_EQ(now(), 1000ms + (1 + kKeys) * 10ms);
+        // In real time: the ticks' delays and the first poll's step, which
+        // no key came before.
+        EXPECT_GE(host().elapsed(), 1000ms);
+        EXPECT_LE(host().elapsed(), 1010ms);
+    });
+}
+
+// A loop that polls without delays, as a paused game does, keeps time by its
+// idle steps alone, the steps after keys too.
+TEST_F(LiveSession, KeysKeepALoopThatOnlyPollsOnTime)
+{
+    for (int i = 0; i < 10; ++i)
+        host().arrive(50ms + i * 100ms, key(0x1970));
+    run([&] {
+        open_window();
+        for (int16_t x = 0; now() < 1s; ++x) {
+            gfx::putpixel(x % kScreenWidth, 0, x % 2 ? gfx::BLACK : gfx::WHITE);
+            if (dos::kbhit())
+                dos::bioskey(0);
+        }
+        EXPECT_EQ(now(), 1s);
+        EXPECT_EQ(host().elapsed(), 1s);
+    });
+}
+
 // A program paused on a still screen polls the keyboard a hundred times a
 // second; its idle steps are slept as a few long waits, one step a poll as
 // before, and program time never runs ahead of real time.

@@ -21,6 +21,11 @@ public:
     void run_fast() { m_paced = false; }
     void go_live(Nanos program_time);
 
+    // Program time that passes without its wait in real time, so that later
+    // deadlines come that much sooner; and such a wait found owed after all.
+    void skip_wait(Nanos span) { m_program_anchor += span; }
+    void owe_wait(Nanos span) { m_program_anchor -= span; }
+
     RealClock::time_point deadline(Nanos program_time) const;
     Nanos program_time_at(RealClock::time_point real) const;
 
@@ -30,7 +35,7 @@ public:
     // stood still for a while, the step is slept as one longer wait (the
     // longer the stiller, up to a second) and the steps it stands for then
     // run at once, one a poll, as the program polls again: program time lags
-    // real time meanwhile, never leads it. Input ends the wait at once.
+    // real time meanwhile. Input ends the wait at once.
     RealClock::time_point idle_deadline(Nanos to, bool screen_dirty) const;
     // The screen changed and was shown.
     void note_frame() { m_last_frame = m_host.now(); }

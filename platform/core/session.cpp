@@ -504,13 +504,34 @@ std::optional<uint16_t> Session::poll_key()
     take_key_if_typed();
     if (auto key = m_keys.peek()) {
         m_delay_since_poll = false;
+        m_key_at_last_poll = true;
         return key;
     }
     end_if_used_up();
-    if (!m_delay_since_poll)
+    if (!m_delay_since_poll) {
+        settle_wait_after_key();
         idle_step();
+    }
     m_delay_since_poll = false;
+    m_key_at_last_poll = false;
     return std::nullopt;
+}
+
+// The empty poll that follows a key has had no delay since the poll that
+// found the key, and so is an idle step of program time, as every recording
+// has it. A game that delays between its empty polls counts its steps in
+// those delays alone: were this step also waited for in real time, each key
+// would make the game 10 ms slower. So the step's wait is skipped, and owed
+// again if the program polls on without a delay, as a loop that only polls
+// keeps time by its idle steps. Replays run in program time alone and are
+// unchanged.
+void Session::settle_wait_after_key()
+{
+    if (m_wait_skipped)
+        m_pacer.owe_wait(kIdleStep);
+    m_wait_skipped = m_key_at_last_poll;
+    if (m_wait_skipped)
+        m_pacer.skip_wait(kIdleStep);
 }
 
 uint16_t Session::wait_key()
@@ -521,6 +542,7 @@ uint16_t Session::wait_key()
         take_key_if_typed();
         if (auto key = m_keys.pop()) {
             m_delay_since_poll = false;
+            m_key_at_last_poll = true;
             return *key;
         }
         end_if_used_up();
@@ -531,6 +553,7 @@ uint16_t Session::wait_key()
 void Session::delay(uint16_t milliseconds)
 {
     m_delay_since_poll = true;
+    m_wait_skipped = false;
     advance(m_clock.now() + m_options.delay_unit * milliseconds);
 }
 

@@ -81,6 +81,7 @@ private:
     void carry_out(const InputStep& step);
     void advance(Nanos to);
     void idle_step();
+    void settle_wait_after_key();
     void wait_live(Nanos to);
     void step_least();
     void sleep_real(RealClock::time_point deadline);
@@ -122,6 +123,8 @@ private:
     bool m_graphics { false };
     bool m_graphics_entered { false };
     bool m_delay_since_poll { false };
+    bool m_key_at_last_poll { false };  // the last keyboard call gave a key
+    bool m_wait_skipped { false };      // the last idle step's wait, after a key
     bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
     uint32_t m_random { 1 };
     int m_output_error { 0 };  // what first stopped standard output
