@@ -24,6 +24,7 @@ BIN_DIR in each round, and both are reported.
 
     tools/bench_window_replay.py [--before OLD_BIN_DIR] BIN_DIR PICTURES_DIR [ROUNDS]
 """
+import argparse
 import os
 import statistics
 import subprocess
@@ -137,16 +138,17 @@ def report(name, input_kind, lengths, scripts, rounds, times, openings):
 
 
 def main():
-    arguments = sys.argv[1:]
-    builds = []
-    if len(arguments) >= 2 and arguments[0] == "--before":
-        builds.append(("before", os.path.abspath(arguments[1])))
-        arguments = arguments[2:]
-    if len(arguments) not in (2, 3) or (len(arguments) == 3 and not arguments[2].isdigit()):
-        sys.exit(__doc__.strip().splitlines()[-1].strip())
-    builds.insert(0, ("after" if builds else "", os.path.abspath(arguments[0])))
-    pictures = os.path.abspath(arguments[1])
-    rounds = int(arguments[2]) if len(arguments) > 2 else 5
+    parser = argparse.ArgumentParser(description="The fast part of a resumed session in a window against headless.")
+    parser.add_argument("bin_dir")
+    parser.add_argument("pictures")
+    parser.add_argument("rounds", type=int, nargs="?", default=5)
+    parser.add_argument("--before", metavar="OLD_BIN_DIR", help="an older build's programs, taking turns with these")
+    options = parser.parse_args()
+    builds = [("after" if options.before else "", os.path.abspath(options.bin_dir))]
+    if options.before:
+        builds.append(("before", os.path.abspath(options.before)))
+    pictures = os.path.abspath(options.pictures)
+    rounds = options.rounds
     require()
     with private_display("dosdeck-bench-window-replay-") as (display_name, folder, env):
         for number, (name, input_kind, session, lengths) in enumerate(SESSIONS):
