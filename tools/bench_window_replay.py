@@ -14,9 +14,10 @@ from an empty standard input). In a window, Esc and Space are typed every
 millisecond from the window's mapping on, and the program ends on the first
 pair that it reads live, a millisecond or two after the live point.
 Each game is played with input as a player gives it, where the fast part
-lasts only tens of milliseconds headless, and with dense input (a mouse
-move every half millisecond, a key every millisecond), where it lasts some
-hundreds, well above the noise of a run.
+lasts only tens of milliseconds headless and the ratio varies from run to
+run (the milliseconds the window adds tell more), and with dense input (a
+mouse move every half millisecond, a key every millisecond), where it lasts
+some hundreds, well above the noise of a run.
 Median of ROUNDS; the cases take turns.
 
 With --before, the programs of OLD_BIN_DIR take turns with those of
