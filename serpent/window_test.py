@@ -14,11 +14,8 @@ import sys
 import termios
 import time
 
-from xwindow import close_window, find_window, image_magick, private_display, require
+from xwindow import VGA, close_window, find_window, image_magick, private_display, require
 
-VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
-       (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
-       (255, 85, 255), (255, 255, 85), (255, 255, 255)]
 # Regions that do not depend on where the snake and the food are.
 REGIONS = {
     "wall": [(16, 16, 224, 19), (16, 221, 224, 224), (16, 16, 19, 224), (221, 16, 224, 224)],

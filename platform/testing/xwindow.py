@@ -9,6 +9,10 @@ import tempfile
 import time
 
 SKIP = 77
+# The screen's sixteen colours, as a window shows them.
+VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
+       (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
+       (255, 85, 255), (255, 255, 85), (255, 255, 255)]
 # Knows ImageMagick by what it says it is, not by the name convert.
 IMAGEMAGICK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "imagemagick")
 

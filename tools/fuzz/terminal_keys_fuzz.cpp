@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -70,7 +71,10 @@ public:
     void poll_events(std::vector<dosdeck::InputEvent>&) override { }
     bool stdout_is_terminal() const override { return false; }
     void set_stdout_colored(bool) override { }
-    void start_over(const std::string&) override { }
+    void start_over(const std::string&) override
+    {
+        throw std::runtime_error("this host cannot start a program afresh");
+    }
     int stop_signal() const override { return 0; }
 
 private:

@@ -8,11 +8,7 @@ import os
 import subprocess
 import sys
 
-from xwindow import find_window, private_display, require
-
-VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
-       (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
-       (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+from xwindow import VGA, find_window, private_display, require
 
 
 def icon_of(display_name, window):
