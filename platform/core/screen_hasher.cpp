@@ -1,6 +1,9 @@
 #include "screen_hasher.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <csignal>
 #include <utility>
 
 namespace dosdeck {
@@ -21,11 +24,17 @@ unsigned ScreenHasher::threads_available()
 #endif
 }
 
+// The threads take no signals: a stop signal is the program's thread's, to
+// end a wait it is in.
 ScreenHasher::ScreenHasher(unsigned threads, HashFunction hash) : m_hash(std::move(hash))
 {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     m_threads.reserve(threads);
     for (unsigned i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { work(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 ScreenHasher::~ScreenHasher()

@@ -1,7 +1,9 @@
 #include "screen_hasher.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <csignal>
 #include <future>
 #include <stdexcept>
 
@@ -73,6 +75,26 @@ TEST(ScreenHasher, ALaterHashThatComesFirstWaitsForTheOlderOnes)
     release_first.set_value();
     EXPECT_EQ(hasher.take_oldest().hash, "0");
     EXPECT_EQ(hasher.take_oldest().hash, "1");
+}
+
+// A stop signal must reach the program's own thread, to end a wait it is in.
+TEST(ScreenHasher, ItsThreadsTakeNoSignals)
+{
+    ScreenHasher hasher(2, [](std::span<const uint8_t>) {
+        sigset_t blocked;
+        pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+        std::string taken;
+        for (int signal_number : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD })
+            taken += sigismember(&blocked, signal_number) ? "" : std::to_string(signal_number) + " ";
+        return taken;
+    });
+    hasher.give(Framebuffer {});
+    hasher.give(Framebuffer {});
+    EXPECT_EQ(hasher.take_oldest().hash, "");
+    EXPECT_EQ(hasher.take_oldest().hash, "");
+    sigset_t mine;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mine);
+    EXPECT_FALSE(sigismember(&mine, SIGINT));  // the caller's own mask is as it was
 }
 
 TEST(ScreenHasher, WhatTheHashThrowsReachesTheTaker)
