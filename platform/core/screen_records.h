@@ -52,6 +52,7 @@ public:
     // Waits for every check still hashing.
     std::optional<Differing> settle();
     bool checks_pending() const { return !m_pending.empty(); }
+    bool hashes_aside() const { return m_hash_threads > 0; }
     // F12 in the window: a numbered picture in the current folder.
     void save_screenshot();
 

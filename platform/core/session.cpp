@@ -354,7 +354,7 @@ void Session::give(const ScriptEvent& given)
 // so that what it wrote since is left unwritten where one differs.
 void Session::check_screen(const ScriptEvent& event)
 {
-    if (__fpending(stdout) > 0)
+    if (m_records.hashes_aside() && __fpending(stdout) > 0)
         flush_output();
     stop_if_differs(m_records.check(event, m_options.report_checks));
 }
