@@ -60,7 +60,8 @@ public:
     const ProgramClock& clock() const { return m_clock; }
     bool mouse_call(dos::REGS& regs);
 
-    DosNames& names() { return m_names; }
+    // The program's way to its files; the checks still hashing settle first.
+    DosNames& names();
     TextScreen& text_screen() { return m_text_screen; }
     std::optional<std::string> read_word();
 
@@ -95,7 +96,11 @@ private:
     bool script_fully_shown() const;
     bool standard_output_written();
     void flush_output();
+    unsigned check_threads() const;
     void check_screen(const ScriptEvent& event);
+    void settle_checks();
+    void follow_checks();
+    void stop_if_differs(const std::optional<ScreenRecords::Differing>& differing);
 
     Session* m_outer { nullptr };  // the session that was current before this one
     Options m_options;
