@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "dosdeck/dos.h"
 #include "dosdeck/graphics.h"
 #include "fake_host.h"
@@ -366,6 +369,58 @@ TEST_F(LiveSession, AScriptThatGoesLivePlaysAtFullSpeedThenFollowsRealTime)
     });
 }
 
+// Played at full speed in a window, a long stretch of script is shown at
+// most once a refresh, and its last frame is on the screen once play goes on
+// live, within a refresh.
+TEST_F(LiveSession, TheFastPartIsShownAtMostOnceARefreshAndEndsOnItsLastFrame)
+{
+    m_script = Script::parse("wait 5000\nlive\n", "s");
+    host().arrive(550ms, key(0x011B));  // 50 ms after the live point
+    run([&] {
+        open_window();
+        const int before = host().frames_shown();
+        for (int16_t x = 0; now() < 5s; ++x) {
+            gfx::putpixel(x % kScreenWidth, x / kScreenWidth, gfx::WHITE);
+            host().spend(100us);  // a busy program: real time passes
+            dos::delay(1);
+        }
+        const auto fast_part = host().elapsed();
+        const int shown = host().frames_shown() - before;
+        const int refreshes = static_cast<int>(fast_part / FakeHost::kRefresh);
+        EXPECT_EQ(fast_part, 500ms);
+        EXPECT_LE(shown, refreshes + 1);
+        EXPECT_GE(shown, refreshes / 2);
+        gfx::putpixel(639, 479, gfx::YELLOW);  // the first thing drawn live
+        const Framebuffer last = Session::current().screen();
+        EXPECT_EQ(dos::getch(), 0x1B);
+        EXPECT_EQ(host().elapsed(), 550ms);
+        EXPECT_TRUE(std::equal(last.pixels().begin(), last.pixels().end(), host().last_shown().pixels().begin()));
+    });
+}
+
+// Keys typed while a script plays at full speed wait for the live part: the
+// program reads them as soon as it plays live, at once in real time.
+TEST_F(LiveSession, AKeyTypedDuringALongFastPartIsReadOnceLive)
+{
+    m_script = Script::parse("wait 600000\nlive\n", "s");
+    host().arrive(0ms, key(0x1E61));
+    std::optional<Nanos> read_at;
+    run([&] {
+        open_window();
+        for (int16_t x = 0; !dos::kbhit() && now() < 601s; ++x) {
+            gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
+            dos::delay(10);
+        }
+        ASSERT_TRUE(dos::kbhit());
+        EXPECT_EQ(dos::bioskey(0), 0x1E61);
+        read_at = now();
+    });
+    ASSERT_TRUE(read_at);
+    EXPECT_GE(*read_at, 600s);
+    EXPECT_LE(*read_at, 600s + 20ms);
+    EXPECT_LE(host().elapsed(), 20ms);
+}
+
 uint16_t kF9 = 0x4300;
 
 // Keys a game in play reads until Esc, or until its run is replaced,
@@ -504,6 +559,26 @@ TEST_F(LiveSession, F9HandsTheNewestCopyBeforeTheTargetTheInputSinceAndAfter)
     EXPECT_EQ(script.end(), events[2].at);
 }
 
+// A resumed session played at full speed keeps the copies live play would
+// have left: each is offered with the script's live point, where its age
+// counts from, and those made once live with their own time.
+TEST_F(LiveSession, CopiesOfAResumedSessionAreOfferedWithTheScriptsLivePoint)
+{
+    m_rewind = true;
+    host().keep_copies();
+    m_script = Script::parse("wait 30000\nlive\n", "s");
+    run([&] {
+        open_window();
+        for (int16_t x = 0; now() < 33s; ++x) {
+            gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
+            dos::delay(100);
+        }
+    });
+    const auto& copies = host().copies();
+    ASSERT_GE(copies.size(), 33u);
+    for (const FakeHost::Copy& copy : copies)
+        EXPECT_EQ(copy.live_at, copy.at < 30s ? Nanos(30s) : copy.at) << copy.at.count();
+}
+
 }  // namespace
 }  // namespace dosdeck
-

@@ -3,6 +3,7 @@
 // in the middle of a sleep, and the screen's input ends a sleep at once.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "framebuffer.h"
@@ -16,7 +17,11 @@ public:
     Presenter(Host& host, Framebuffer& screen, Pacer& pacer) : m_host(host), m_screen(screen), m_pacer(pacer) {}
 
     // A screen just opened shows the frame at once.
-    void screen_opened() { m_next_present = m_host.now(); }
+    void screen_opened()
+    {
+        m_next_present = m_host.now();
+        m_polls_to_clock = 0;
+    }
     void present_if_due();
 
     // One sleep, until the deadline or sooner, for a frame due or for input.
@@ -33,6 +38,7 @@ private:
     Framebuffer& m_screen;
     Pacer& m_pacer;  // told of every frame shown
     RealClock::time_point m_next_present {};
+    uint32_t m_polls_to_clock { 0 };  // at full speed, until the clock is read again
 };
 
 }  // namespace dosdeck

@@ -8,12 +8,21 @@
 
 namespace dosdeck {
 
+namespace {
+
+// Copies waiting for their hash, a few a thread: enough to keep the threads
+// busy while the program copies the next, and memory bounded.
+constexpr size_t kCopiesPerThread = 2;
+
+}  // namespace
+
 ScreenRecords::ScreenRecords(const Framebuffer& screen, std::string program,
-    std::optional<std::filesystem::path> snapshot, bool snapshot_hash)
+    std::optional<std::filesystem::path> snapshot, bool snapshot_hash, unsigned hash_threads)
     : m_screen(screen)
     , m_program(std::move(program))
     , m_snapshot(std::move(snapshot))
     , m_snapshot_hash(snapshot_hash)
+    , m_hash_threads(hash_threads)
 {
 }
 
@@ -23,10 +32,10 @@ bool ScreenRecords::write_end_snapshot()
         return !m_snapshot_failed;
     m_snapshot_taken = true;
     if (m_snapshot_hash)
-        m_hash_at_snapshot = sha256_hex(m_screen.pixels());
+        m_hash_at_snapshot = sha256_hex(end_screen().pixels());
     if (!m_snapshot)
         return true;
-    if (auto error = write_snapshot(m_screen, *m_snapshot)) {
+    if (auto error = write_snapshot(end_screen(), *m_snapshot)) {
         std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
         m_snapshot_failed = true;
     }
@@ -37,7 +46,7 @@ void ScreenRecords::print_hash_if_asked() const
 {
     if (!m_snapshot_hash)
         return;
-    const std::string hash = m_hash_at_snapshot ? *m_hash_at_snapshot : sha256_hex(m_screen.pixels());
+    const std::string hash = m_hash_at_snapshot ? *m_hash_at_snapshot : sha256_hex(end_screen().pixels());
     std::fprintf(stderr, "screen sha256 %s\n", hash.c_str());
 }
 
@@ -52,12 +61,68 @@ bool ScreenRecords::snap(const ScriptEvent& snap) const
 
 std::string ScreenRecords::hash() const { return sha256_hex(m_screen.pixels()); }
 
-std::optional<std::string> ScreenRecords::differing_hash(const ScriptEvent& check) const
+std::optional<ScreenRecords::Differing> ScreenRecords::check(const ScriptEvent& check, bool report)
 {
-    std::string now = hash();
-    if (now == check.screen_hash())
+    PendingCheck pending { check.where(), check.screen_hash(), report };
+    if (m_hash_threads == 0)
+        return found(pending, hash(), false);
+    if (!m_hasher)
+        m_hasher = std::make_unique<ScreenHasher>(m_hash_threads, sha256_hex);
+    if (m_pending.size() >= kCopiesPerThread * m_hash_threads) {
+        if (auto differing = take_oldest())
+            return differing;
+    }
+    m_hasher->give(m_screen);
+    m_pending.push_back(std::move(pending));
+    return checks_done();
+}
+
+std::optional<ScreenRecords::Differing> ScreenRecords::checks_done()
+{
+    while (!m_pending.empty() && m_hasher->oldest_done()) {
+        if (auto differing = take_oldest())
+            return differing;
+    }
+    return std::nullopt;
+}
+
+std::optional<ScreenRecords::Differing> ScreenRecords::settle()
+{
+    while (!m_pending.empty()) {
+        if (auto differing = take_oldest())
+            return differing;
+    }
+    return std::nullopt;
+}
+
+// Once one check differs, the program ends there: the checks after it no
+// longer count.
+std::optional<ScreenRecords::Differing> ScreenRecords::take_oldest()
+{
+    const PendingCheck check = std::move(m_pending.front());
+    m_pending.pop_front();
+    ScreenHasher::Hashed hashed = m_hasher->take_oldest();
+    auto differing = found(check, std::move(hashed.hash), true);
+    if (!differing) {
+        m_hasher->reuse(std::move(hashed.screen));
         return std::nullopt;
-    return now;
+    }
+    m_differing_screen = std::move(hashed.screen);
+    m_pending.clear();
+    m_hasher.reset();
+    return differing;
+}
+
+std::optional<ScreenRecords::Differing> ScreenRecords::found(
+    const PendingCheck& check, std::string hash, bool found_later)
+{
+    if (check.report) {
+        std::fprintf(stderr, "%s: screen %s\n", check.where.c_str(), hash.c_str());
+        return std::nullopt;
+    }
+    if (hash == check.expected)
+        return std::nullopt;
+    return Differing { check.where, std::move(hash), found_later };
 }
 
 void ScreenRecords::save_screenshot()

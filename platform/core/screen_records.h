@@ -2,19 +2,26 @@
 // pictures and checks a script asks for, and the window's screenshots.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "framebuffer.h"
+#include "screen_hasher.h"
 #include "script.h"
 
 namespace dosdeck {
 
 class ScreenRecords {
 public:
+    // With hash_threads, check lines are hashed on that many threads of
+    // their own, and what a check found may be known only later; with none,
+    // each is hashed where it is.
     ScreenRecords(const Framebuffer& screen, std::string program, std::optional<std::filesystem::path> snapshot,
-        bool snapshot_hash);
+        bool snapshot_hash, unsigned hash_threads = 0);
 
     // The snapshot asked for, taken once, at closegraph or at the end,
     // whichever is first; false when it could not be written.
@@ -28,12 +35,38 @@ public:
     bool snap(const ScriptEvent& snap) const;
     // The screen's hash now.
     std::string hash() const;
-    // A script's check line: the screen's hash now where it differs.
-    std::optional<std::string> differing_hash(const ScriptEvent& check) const;
+
+    // A check line that found another screen than its own. From then on the
+    // end snapshot and its hash are of that screen.
+    struct Differing {
+        std::string where;
+        std::string hash;
+        bool found_later;  // after the program ran on from the check
+    };
+    // A script's check line; reported, it prints what it finds (in line
+    // order) instead. The first check found to differ: this one, or an
+    // earlier one whose hash has come meanwhile.
+    std::optional<Differing> check(const ScriptEvent& check, bool report);
+    // Checks whose hashes have come, without waiting for the others.
+    std::optional<Differing> checks_done();
+    // Waits for every check still hashing.
+    std::optional<Differing> settle();
+    bool checks_pending() const { return !m_pending.empty(); }
+    bool hashes_aside() const { return m_hash_threads > 0; }
     // F12 in the window: a numbered picture in the current folder.
     void save_screenshot();
 
 private:
+    struct PendingCheck {
+        std::string where;
+        std::string expected;
+        bool report;
+    };
+
+    std::optional<Differing> found(const PendingCheck& check, std::string hash, bool found_later);
+    std::optional<Differing> take_oldest();
+    const Framebuffer& end_screen() const { return m_differing_screen ? *m_differing_screen : m_screen; }
+
     const Framebuffer& m_screen;
     std::string m_program;
     std::optional<std::filesystem::path> m_snapshot;
@@ -42,6 +75,10 @@ private:
     bool m_snapshot_failed { false };
     std::optional<std::string> m_hash_at_snapshot;
     int m_screenshot_count { 0 };
+    unsigned m_hash_threads;
+    std::unique_ptr<ScreenHasher> m_hasher;  // made at the first check
+    std::deque<PendingCheck> m_pending;      // in line order, one a copy in m_hasher
+    std::unique_ptr<Framebuffer> m_differing_screen;
 };
 
 }  // namespace dosdeck

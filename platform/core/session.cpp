@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
 #include <utility>
 
 
@@ -31,13 +32,11 @@ Session::Session(Options options, std::unique_ptr<Host> host)
     , m_text_screen(*m_host)
     , m_names(m_options.drive_c, std::filesystem::current_path(), m_options.data)
     , m_pacer(*m_host)
-    , m_records(m_screen, m_options.program, m_options.snapshot, m_options.snapshot_hash)
+    , m_records(m_screen, m_options.program, m_options.snapshot, m_options.snapshot_hash, check_threads())
     , m_presenter(*m_host, m_screen, m_pacer)
     , m_input(choose_input())
 {
     m_outer = std::exchange(g_current, this);
-    if (m_options.script && m_options.script->goes_live())
-        m_fast_until = m_options.script->end();
     if (m_options.rewind && m_recorder)
         m_host->keep_checkpoints();
 }
@@ -50,14 +49,24 @@ std::unique_ptr<InputSource> Session::choose_input()
     const bool resumed = m_options.script && m_options.script->goes_live();
     if (m_options.script && !resumed)
         return make_script_input(std::move(*m_options.script), m_clock);
+    if (resumed) {
+        m_fast_until = m_options.script->end();
+        m_pacer.run_fast();
+    }
     std::unique_ptr<InputSource> input
         = resumed ? make_script_input(std::move(*m_options.script), m_clock) : make_live_input();
-    if (resumed)
-        m_pacer.run_fast();
     // The recording starts at the time of day the script starts with.
     if (m_options.record || (m_options.rewind && m_host->paced()))
         m_recorder = std::make_unique<Recorder>(m_options.program, m_clock.day_origin(), m_options.record, m_screen);
     return input;
+}
+
+// Checks are hashed aside only where nothing is shown while the program
+// runs on (no window, no checkpoints) and standard output keeps what the
+// program writes until it is flushed (no terminal's lines).
+unsigned Session::check_threads() const
+{
+    return m_host->paced() || m_host->stdout_is_terminal() ? 0 : ScreenHasher::threads_available();
 }
 
 Session::~Session()
@@ -79,7 +88,15 @@ int Session::run(const std::function<void()>& program_main)
 {
     int status = 0;
     try {
-        program_main();
+        // A check still hashing that differs ends the program where it was,
+        // whatever ended it later.
+        try {
+            program_main();
+        } catch (...) {
+            settle_checks();
+            throw;
+        }
+        settle_checks();
     } catch (const ProgramEnd& end) {
         status = end.status;
     } catch (const std::exception& error) {
@@ -132,6 +149,7 @@ bool Session::standard_output_written()
 // The stream keeps only that it failed; the reason is the system's at the time.
 void Session::flush_output()
 {
+    settle_checks();
     errno = 0;
     if (std::fflush(stdout) != 0 && m_output_error == 0)
         m_output_error = errno;
@@ -158,6 +176,7 @@ void Session::leave_graphics()
 {
     if (!m_graphics)
         return;
+    settle_checks();
     m_records.write_end_snapshot();
     m_graphics = false;
     m_host->close_screen();
@@ -168,6 +187,7 @@ void Session::leave_graphics()
 void Session::take_input()
 {
     end_if_stopped();
+    follow_checks();
     const Nanos now = m_clock.now();
     // Live input is asked for only where it can be handed over at once.
     if ((now > m_taken_at || !m_input->live()) && m_pacer.pump_due())
@@ -291,6 +311,8 @@ void Session::rewind()
 // An event handed to the program now, and written down if recording.
 void Session::give(const ScriptEvent& given)
 {
+    if (given.kind != ScriptEvent::Kind::Check)
+        settle_checks();
     ScriptEvent event = given;
     event.at = m_clock.now();
     if (m_recorder)
@@ -325,19 +347,38 @@ void Session::give(const ScriptEvent& given)
 }
 
 // A replay that has gone astray stops where it first shows, leaving its
-// snapshot to look at.
+// snapshot to look at. A check hashed aside lets the program run on until
+// its hash comes, as long as nothing comes of it: the session settles the
+// checks before it hands the program input, writes or shows anything, or
+// lets it reach a file, and the program's output is written at each check,
+// so that what it wrote since is left unwritten where one differs.
 void Session::check_screen(const ScriptEvent& event)
 {
-    if (m_options.report_checks) {
-        std::fprintf(stderr, "%s: screen %s\n", event.where().c_str(), m_records.hash().c_str());
+    if (m_records.hashes_aside() && __fpending(stdout) > 0)
+        flush_output();
+    stop_if_differs(m_records.check(event, m_options.report_checks));
+}
+
+void Session::settle_checks() { stop_if_differs(m_records.settle()); }
+
+// The checks whose hashes have come; all of them where the program has
+// written output since, before anything can write it.
+void Session::follow_checks()
+{
+    if (!m_records.checks_pending())
         return;
-    }
-    const auto differs = m_records.differing_hash(event);
-    if (!differs)
+    stop_if_differs(__fpending(stdout) > 0 ? m_records.settle() : m_records.checks_done());
+}
+
+void Session::stop_if_differs(const std::optional<ScreenRecords::Differing>& differing)
+{
+    if (!differing)
         return;
+    if (differing->found_later)
+        __fpurge(stdout);
     if (m_graphics_entered)
         m_records.write_end_snapshot();
-    std::fprintf(stderr, "%s: the screen differs (%s now)\n", event.where().c_str(), differs->c_str());
+    std::fprintf(stderr, "%s: the screen differs (%s now)\n", differing->where.c_str(), differing->hash.c_str());
     end(3);
 }
 
@@ -568,6 +609,12 @@ bool Session::mouse_call(dos::REGS& regs)
     if (MouseGateway::reads_buttons(regs))
         end_if_used_up();
     return m_mouse.call(regs);
+}
+
+DosNames& Session::names()
+{
+    settle_checks();
+    return m_names;
 }
 
 std::optional<std::string> Session::read_word()

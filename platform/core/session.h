@@ -60,7 +60,8 @@ public:
     const ProgramClock& clock() const { return m_clock; }
     bool mouse_call(dos::REGS& regs);
 
-    DosNames& names() { return m_names; }
+    // The program's way to its files; the checks still hashing settle first.
+    DosNames& names();
     TextScreen& text_screen() { return m_text_screen; }
     std::optional<std::string> read_word();
 
@@ -95,7 +96,11 @@ private:
     bool script_fully_shown() const;
     bool standard_output_written();
     void flush_output();
+    unsigned check_threads() const;
     void check_screen(const ScriptEvent& event);
+    void settle_checks();
+    void follow_checks();
+    void stop_if_differs(const std::optional<ScreenRecords::Differing>& differing);
 
     Session* m_outer { nullptr };  // the session that was current before this one
     Options m_options;
@@ -112,6 +117,7 @@ private:
     ScreenRecords m_records;
     Presenter m_presenter;
     std::unique_ptr<Recorder> m_recorder;  // while recording, or to rewind
+    Nanos m_fast_until {};  // where a script played at full speed goes on live; set as the input is chosen
     std::unique_ptr<InputSource> m_input;
     std::vector<InputEvent> m_events;   // as the screen last reported them
     std::vector<InputEvent> m_pending;  // live input the screen reported, for the take that follows
@@ -125,7 +131,6 @@ private:
     bool m_key_at_last_poll { false };  // the last keyboard call gave a key
     bool m_wait_skipped { false };      // the last idle step's wait, after a key
     bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
-    Nanos m_fast_until {};  // where a script played at full speed goes on live
     uint32_t m_random { 1 };
     int m_output_error { 0 };  // what first stopped standard output
 };

@@ -559,10 +559,129 @@ TEST(Session, AReplayThatDiffersStopsThereAndLeavesItsSnapshot)
         "wait 600\ncheck " + both + "\nwait 300\ncheck " + red + "\nwait 5000", dir);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.errors, "in.txt:4: the screen differs (" + both + " now)\n");
-    EXPECT_EQ(run.last_poll, 800ms);  // the poll before 900 ms was the last
     auto snapshot = testing::read_snapshot(dir / "end.bmp");
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ(sha256_hex(*snapshot), both);
+    std::filesystem::remove_all(dir);
+}
+
+// The screen with the first `count` pixels of row 0 white.
+std::string hash_of_row(int16_t count)
+{
+    auto screen = std::make_unique<Framebuffer>();
+    for (int16_t x = 0; x < count; ++x)
+        screen->set(x, 0, gfx::WHITE);
+    return sha256_hex(screen->pixels());
+}
+
+// What the stepping program tells of each step besides its screen.
+struct StepsTold {
+    bool on_output;  // its number on standard output
+    bool in_file;    // its number in drive C:'s count.txt, written afresh
+};
+
+// Draws pixel i of row 0 at time 100 i ms, then tells of it; each key seen
+// is told on standard error before it is read.
+void draws_a_pixel_a_step(StepsTold told)
+{
+    int16_t driver = gfx::DETECT, mode = 0;
+    gfx::initgraph(&driver, &mode, "");
+    for (int16_t i = 0;; ++i) {
+        gfx::putpixel(i, 0, gfx::WHITE);
+        if (told.on_output)
+            std::printf("%d ", i);
+        if (told.in_file) {
+            std::FILE* file = dos::fopen("c:\\count.txt", "w");
+            ASSERT_NE(file, nullptr);
+            std::fprintf(file, "%d", i);
+            std::fclose(file);
+        }
+        dos::delay(100);
+        while (dos::kbhit()) {
+            std::fputs("key\n", stderr);
+            dos::getch();
+        }
+    }
+}
+
+// Thirty checks, 50 ms into each step, of which the fourth and all after it
+// are wrong: checks still hashing when a later one differs, or when input,
+// output or a file would show that the program ran on, must leave the first
+// wrong one reported alone, as if the program had stopped there.
+TEST(Session, TheFirstCheckThatDiffersIsTheOneReportedAndNothingAfterItShows)
+{
+    struct Case {
+        const char* name;
+        StepsTold told;
+        bool keys;  // a key 10 ms after each wrong check
+    };
+    const Case cases[] = {
+        { "checks alone", { false, false }, false },
+        { "standard output", { true, false }, false },
+        { "a file", { false, true }, false },
+        { "keys", { false, false }, true },
+    };
+    constexpr int kChecks = 30, kFirstWrong = 3;
+    for (const Case& c : cases) {
+        std::string script = "wait 50\n";
+        int line = 1, wrong_line = 0;
+        for (int j = 0; j < kChecks; ++j) {
+            const bool wrong = j >= kFirstWrong;
+            script += "check " + (wrong ? hash_of({}) : hash_of_row(static_cast<int16_t>(j + 1))) + "\n";
+            if (++line; j == kFirstWrong)
+                wrong_line = line;
+            script += wrong && c.keys ? "wait 10\nkey a\nwait 90\n" : "wait 100\n";
+            line += wrong && c.keys ? 3 : 1;
+        }
+        auto dir = testing::make_temp_dir("dosdeck-first-check");
+        Options options { .program = "test", .video = VideoMode::Headless };
+        options.script = Script::parse(script, "in.txt");
+        options.snapshot = dir / "end.bmp";
+        options.drive_c = dir;
+        int status = -1;
+        {
+            StreamFromFile errors(2, dir / "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC);
+            StreamFromFile output(1, dir / "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC);
+            Session session(std::move(options), make_host(VideoMode::Headless));
+            status = session.run([&] { draws_a_pixel_a_step(c.told); });
+        }
+        const std::string shown = hash_of_row(kFirstWrong + 1);
+        EXPECT_EQ(status, 3) << c.name;
+        EXPECT_EQ(contents(dir / "stderr.txt"),
+            "in.txt:" + std::to_string(wrong_line) + ": the screen differs (" + shown + " now)\n")
+            << c.name;
+        auto snapshot = testing::read_snapshot(dir / "end.bmp");
+        ASSERT_TRUE(snapshot.has_value()) << c.name;
+        EXPECT_EQ(sha256_hex(*snapshot), shown) << c.name;
+        EXPECT_EQ(contents(dir / "stdout.txt"), c.told.on_output ? "0 1 2 3 " : "") << c.name;
+        if (c.told.in_file)
+            EXPECT_EQ(contents(dir / "count.txt"), "3") << c.name;
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// However the checks' hashes come, reporting prints them in line order.
+TEST(Session, ReportedChecksComeInLineOrder)
+{
+    constexpr int kChecks = 40;
+    std::string script = "wait 50\n", expected;
+    for (int j = 0; j < kChecks; ++j) {
+        script += "check " + hash_of({}) + "\nwait 100\n";
+        expected += "in.txt:" + std::to_string(2 + 2 * j) + ": screen "
+            + hash_of_row(static_cast<int16_t>(j + 1)) + "\n";
+    }
+    auto dir = testing::make_temp_dir("dosdeck-report-order");
+    Options options { .program = "test", .video = VideoMode::Headless, .report_checks = true };
+    options.script = Script::parse(script, "in.txt");
+    options.drive_c = dir;
+    int status = -1;
+    {
+        StreamFromFile errors(2, dir / "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC);
+        Session session(std::move(options), make_host(VideoMode::Headless));
+        status = session.run([] { draws_a_pixel_a_step({ false, false }); });
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(contents(dir / "stderr.txt"), expected);
     std::filesystem::remove_all(dir);
 }
 

@@ -39,11 +39,12 @@ void FakeHost::sleep_until(RealClock::time_point deadline)
     m_now = std::max(m_now, deadline);
 }
 
-bool FakeHost::present(const Framebuffer&)
+bool FakeHost::present(const Framebuffer& frame)
 {
     if (!m_screen_open)
         return false;
     ++m_frames_shown;
+    std::copy(frame.pixels().begin(), frame.pixels().end(), m_last_shown.row(0));
     return true;
 }
 
@@ -83,10 +84,10 @@ bool FakeHost::take_typed(std::deque<uint8_t>& bytes)
 }
 
 std::optional<std::string> FakeHost::offer_checkpoint(std::chrono::nanoseconds program_time,
-    std::chrono::nanoseconds /*live_at*/, const std::function<uint64_t()>& prepare)
+    std::chrono::nanoseconds live_at, const std::function<uint64_t()>& prepare)
 {
     if (m_keeps_copies && (m_copies.empty() || program_time >= m_copies.back().at + std::chrono::seconds(1)))
-        m_copies.push_back({ program_time, prepare() });
+        m_copies.push_back({ program_time, prepare(), live_at });
     return std::nullopt;
 }
 

@@ -42,6 +42,8 @@ public:
 
     Since elapsed() const { return m_now - kStart; }
     int frames_shown() const { return m_frames_shown; }
+    // The frame shown last, as the window would show it.
+    const Framebuffer& last_shown() const { return m_last_shown; }
     // The scripts the session asked to start afresh with.
     const std::vector<std::string>& started_over() const { return m_started_over; }
     int sleeps() const { return m_sleeps; }
@@ -53,6 +55,7 @@ public:
     struct Copy {
         std::chrono::nanoseconds at;
         uint64_t mark;
+        std::chrono::nanoseconds live_at;  // where live play goes on, as the session said
     };
     const std::vector<Copy>& copies() const { return m_copies; }
     // Each rewind's copy and what it was handed; the run goes on here.
@@ -105,6 +108,7 @@ private:
     bool m_screen_open { false };
     int m_stop_signal { 0 };
     int m_frames_shown { 0 };
+    Framebuffer m_last_shown;
     int m_sleeps { 0 };
     std::vector<std::string> m_started_over;
     bool m_keeps_copies { false };

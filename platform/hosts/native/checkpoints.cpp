@@ -44,19 +44,23 @@ bool has_ended(int pidfd)
 
 }  // namespace
 
-Checkpoints::~Checkpoints()
-{
-    for (const Kept& kept : m_kept)
-        end(kept);
-}
+Checkpoints::~Checkpoints() { end_all(m_kept); }
 
 std::optional<std::string> Checkpoints::offer(Nanos program_time, Nanos live_at,
     const std::function<uint64_t()>& prepare)
 {
+    // Offered at every poll: the next copy's time is worked out only when the
+    // spacing changes, not divided out each time.
     const Nanos spacing = spacing_at(live_at - program_time);
-    if (m_last && *m_last / spacing == program_time / spacing)
+    if (m_last && spacing != m_due_spacing) {
+        m_due_spacing = spacing;
+        m_due_at = (*m_last / spacing + 1) * spacing;
+    }
+    if (m_last && program_time < m_due_at)
         return std::nullopt;
     m_last = program_time;
+    m_due_spacing = spacing;
+    m_due_at = (program_time / spacing + 1) * spacing;
     thin(program_time);
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
@@ -117,8 +121,7 @@ void Checkpoints::hand_over(Nanos to, const std::function<std::string(uint64_t m
         const ToWindow hand_over { ToWindow::Kind::HandOver, kept.pid };
         write_all(m_window, &hand_over, sizeof hand_over);
         if (write_all(kept.wake, &size, sizeof size) && write_all(kept.wake, handed.data(), handed.size())) {
-            for (size_t i = chosen + 1; i < m_kept.size(); ++i)
-                end(m_kept[i]);
+            end_all(std::span(m_kept).subspan(chosen + 1));
             _exit(0);
         }
         const ToWindow still_here { ToWindow::Kind::HandOver, getpid() };
@@ -131,16 +134,17 @@ void Checkpoints::hand_over(Nanos to, const std::function<std::string(uint64_t m
 // Keeps the first copy of each span of its age's spacing.
 void Checkpoints::thin(Nanos now)
 {
-    std::vector<Kept> kept;
+    std::vector<Kept> kept, ending;
     for (const Kept& candidate : m_kept) {
         const Nanos spacing = spacing_at(now - candidate.at);
         if (!kept.empty() && spacing_at(now - kept.back().at) == spacing
             && kept.back().at / spacing == candidate.at / spacing)
-            end(candidate);
+            ending.push_back(candidate);
         else
             kept.push_back(candidate);
     }
     m_kept.swap(kept);
+    end_all(ending);
 }
 
 // A copy knows of the older ones as they were when it was made; some have
@@ -157,17 +161,26 @@ void Checkpoints::forget_ended()
     m_kept.swap(alive);
 }
 
-void Checkpoints::end(const Kept& kept)
+void Checkpoints::end(const Kept& kept) { end_all(std::span(&kept, 1)); }
+
+// All are told first, then waited for: a process takes a while to go, and
+// the copies go side by side, not one after the other.
+void Checkpoints::end_all(std::span<const Kept> copies)
 {
-    if (kept.pidfd >= 0) {
-        syscall(SYS_pidfd_send_signal, kept.pidfd, SIGKILL, nullptr, 0);
-        // Only a copy this process made is its child to reap; the window's
-        // process reaps the others.
-        siginfo_t ended {};
-        waitid(P_PIDFD, static_cast<id_t>(kept.pidfd), &ended, WEXITED);
-        close(kept.pidfd);
+    for (const Kept& kept : copies) {
+        if (kept.pidfd >= 0)
+            syscall(SYS_pidfd_send_signal, kept.pidfd, SIGKILL, nullptr, 0);
     }
-    close(kept.wake);
+    for (const Kept& kept : copies) {
+        if (kept.pidfd >= 0) {
+            // Only a copy this process made is its child to reap; the
+            // window's process reaps the others.
+            siginfo_t ended {};
+            waitid(P_PIDFD, static_cast<id_t>(kept.pidfd), &ended, WEXITED);
+            close(kept.pidfd);
+        }
+        close(kept.wake);
+    }
 }
 
 }  // namespace dosdeck

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -53,11 +54,14 @@ private:
     void thin(Nanos now);
     void forget_ended();
     static void end(const Kept& kept);
+    static void end_all(std::span<const Kept> copies);
 
     int m_window;
     int m_from_window;
     std::vector<Kept> m_kept;  // oldest first
     std::optional<Nanos> m_last;  // the time of the last copy made
+    Nanos m_due_spacing {};       // the spacing m_due_at was worked out for
+    Nanos m_due_at {};            // where the next copy is due at that spacing
 };
 
 }  // namespace dosdeck
