@@ -194,12 +194,21 @@ export class Rewinder {
   takesKey(kind, numbers, code) {
     const plain = (kind === EVENT.key && (numbers[0] & MODIFIERS) === 0) || kind === EVENT.namedKey;
     if (!plain || code !== 'F9' || this.mode !== 'live' || !this.player.waker || !this.player.graphicsOpen) return false;
-    const target = Math.max(0, this.machine.programMs() - REWIND_MS);
+    const target = Math.max(this.startMs(), this.machine.programMs() - REWIND_MS);
     const checkpoint = this.checkpoints.filter((c) => c.time <= target).pop();
     if (!checkpoint || !this.filesAsIn(checkpoint)) return false;
     this.player.waker = null;  // that wait is over for good
     this.rewind(checkpoint, target);
     return true;
+  }
+
+  // Where a rewind past the session's start goes back to: the first
+  // checkpoint, made at the program's first wait, which may come some
+  // milliseconds into the session; 0 once that checkpoint has been thinned
+  // away, so that such a rewind starts afresh.
+  startMs() {
+    const [oldest] = this.checkpoints;
+    return oldest && oldest.first ? oldest.time : 0;
   }
 
   // The session up to the rewind's target as a script: the program plays it
@@ -228,7 +237,7 @@ export class Rewinder {
     const files = FS.streams.filter(Boolean).map((stream) => ({ stream, position: stream.position, size: stream.node.usedBytes }));
     const shown = this.player.image.data;
     const frame = previous && sameBytes(previous.frame, shown) ? previous.frame : copyOf(shown);
-    this.checkpoints.push({ time, at, pages, files, wakeUp, waiting: this.machine.waiting(), frame,
+    this.checkpoints.push({ time, at, pages, files, wakeUp, waiting: this.machine.waiting(), frame, first: !previous,
       eventsGiven: this.eventsGiven, framesShown: this.framesShown });
     this.thin(time);
     const cost = performance.now() - started;

@@ -323,6 +323,29 @@ describe('Rewind', () => {
     });
   });
 
+  // The first checkpoint is made at the program's first wait, which may come
+  // some milliseconds into the session.
+  test('in the first five seconds goes back in place to the start, and a key typed right after F9 reaches it', async () => {
+    await withPage(async (page) => {
+      await page.goto(site.origin + '/index.html?program=serpent');
+      await waitForFirstFrame(page);
+      await page.evaluate(() => { window.rewindMarker = 'the same page'; });
+      await page.keyboard.press('ArrowDown');
+      await page.waitForTimeout(400);
+      await page.keyboard.press('p');
+      await page.waitForTimeout(300);
+      await page.keyboard.press('F9');
+      await page.keyboard.press('p');
+      await page.waitForFunction(() => window.dosdeckRewound === 1);
+      assert.equal(await page.evaluate(() => window.rewindMarker), 'the same page', 'the page was not loaded again');
+      const { target } = await page.evaluate(() => window.dosdeckPage.rewinder.timings[0]);
+      assert.ok(target < 100, 'back to the start: ' + target);
+      const paused = await screenHash(page);
+      await page.waitForTimeout(600);  // four steps of a snake that moved
+      assert.equal(await screenHash(page), paused, 'the p typed after F9 paused the rewound game');
+    });
+  });
+
   test('twice in a row goes back ten seconds, through a stretch of play, and the recording still replays to the same screen', async () => {
     await withPage(async (page) => {
       await page.goto(site.origin + '/index.html?program=serpent&record=1');
