@@ -1,9 +1,11 @@
 # The table of programs, programs.tsv, read once: for each program NAME the
 # variables DOSDECK_<NAME>_KIND, _WHAT, _HELP and _PICTURES, and the names in
 # DOSDECK_PROGRAMS in the table's order. Its --help, desktop entry and man
-# page are made from these, so they say what ./run and the README say.
+# page are made from these, so they say what ./run and the README say; the
+# window library holds the whole table, DOSDECK_PROGRAMS_TABLE, for the pads.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/programs.tsv)
-file(READ ${PROJECT_SOURCE_DIR}/programs.tsv dosdeck_table ENCODING UTF-8)
+file(READ ${PROJECT_SOURCE_DIR}/programs.tsv DOSDECK_PROGRAMS_TABLE)
+set(dosdeck_table "${DOSDECK_PROGRAMS_TABLE}")
 # Texts hold semicolons, which a CMake list would split at.
 string(REPLACE ";" "<semicolon>" dosdeck_table "${dosdeck_table}")
 string(REPLACE "\n" ";" dosdeck_rows "${dosdeck_table}")

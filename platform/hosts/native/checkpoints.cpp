@@ -34,8 +34,6 @@ Nanos spacing_at(Nanos age)
     return kTiers[std::size(kTiers) - 1].spacing;
 }
 
-int pidfd_of(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
-
 bool has_ended(int pidfd)
 {
     struct pollfd p = { pidfd, POLLIN, 0 };

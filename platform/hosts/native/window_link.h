@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "host.h"
@@ -36,6 +37,10 @@ struct ToWindow {
     Kind kind {};
     int32_t value {};
 };
+
+// A descriptor that tells when the process ends (-1 when it is gone): both
+// sides of the link watch the program's processes.
+inline int pidfd_of(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 // Writes all of it, unless the other side is gone (false then, with no
 // SIGPIPE, which would end the process).

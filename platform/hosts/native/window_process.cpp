@@ -13,7 +13,6 @@
 #include <optional>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -36,8 +35,6 @@ constexpr auto kReapRetry = 2ms;
 // client may have destroyed; the loop then still looks this often: rarely
 // enough that a window whose game is paused leaves the machine asleep.
 constexpr auto kLongWait = 100ms;
-
-int pidfd_of(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 // What the program's stream brought, for the window's loop.
 struct Inbox {
