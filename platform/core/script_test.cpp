@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <unistd.h>
+
+#include "session_fixture.h"
 
 namespace dosdeck {
 namespace {
@@ -238,12 +239,7 @@ TEST(Script, TheFirstCheckOrSnapNotReachedIsKnown)
 
 class ScriptFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path()
-            / ("dosdeck-script-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-    }
+    void SetUp() override { m_dir = testing::make_temp_dir("dosdeck-script"); }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     std::filesystem::path m_dir;

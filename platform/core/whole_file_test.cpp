@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "session_fixture.h"
+
 namespace dosdeck {
 namespace {
 
@@ -33,12 +35,7 @@ std::span<const uint8_t> bytes_of(const std::string& text)
 
 class WholeFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path()
-            / ("dosdeck-whole-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
+    void SetUp() override { m_dir = testing::make_temp_dir("dosdeck-whole"); }
     void TearDown() override { fs::remove_all(m_dir); }
 
     // Nothing but the named files are left in the folder.
