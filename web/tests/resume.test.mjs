@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { PROGRAMS, openSite, root, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
+import { PROGRAMS, keepSession, openSite, recordingOf, root, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
 
 let site;
 
@@ -81,18 +81,6 @@ function kept(page, name) {
   }), name);
 }
 
-function keep(page, name, script) {
-  return page.evaluate(([program, text]) => new Promise((resolve, reject) => {
-    const opening = indexedDB.open('dosdeck-sessions', 1);
-    opening.onsuccess = () => {
-      const transaction = opening.result.transaction('unfinished', 'readwrite');
-      transaction.objectStore('unfinished').put(text, program);
-      transaction.oncomplete = resolve;
-      transaction.onerror = () => reject(transaction.error);
-    };
-  }), [name, script]);
-}
-
 // A serpent game steered once, then paused, kept long enough for the
 // page to have saved it; the paused screen's hash.
 async function playAndPause(page) {
@@ -156,7 +144,7 @@ describe('Resume', () => {
       assert.deepEqual(after, before);
       // tilepair is played with the mouse: there a move is play.
       await page.goto(site.origin + '/index.html?program=tilepair');
-      await keep(page, 'tilepair', 'live\n');
+      await keepSession(page, 'tilepair', 'live\n');
       await page.reload();
       await waitForFirstFrame(page);
       assert.ok(await page.isVisible('#resume'));
@@ -174,7 +162,7 @@ describe('Resume', () => {
       const script = await kept(page, 'serpent');
       assert.match(script, /^check [0-9a-f]{64}$/m);
       assert.match(script, /\nlive\n$/);
-      await keep(page, 'serpent', script.replace(/^check [0-9a-f]{64}$/m, 'check ' + '0'.repeat(64)));
+      await keepSession(page, 'serpent', script.replace(/^check [0-9a-f]{64}$/m, 'check ' + '0'.repeat(64)));
       await page.reload();
       await waitForFirstFrame(page);
       await page.click('#resume');
@@ -312,10 +300,7 @@ describe('Rewind', () => {
       await page.waitForTimeout(600);
       await page.click('#record');  // stop and keep the recording
       assert.equal(await waitForEnd(page), 'serpent — stopped');
-      const recording = await page.evaluate(async () => {
-        const link = document.querySelector('a[download="serpent-session.txt"]');
-        return (await fetch(link.href)).text();
-      });
+      const recording = await recordingOf(page);
       // The first pause and the key after the rewind; the two rewound keys are gone.
       assert.equal((recording.match(/^key p$/gm) || []).length, 2, recording);
       assert.match(recording, /^check [0-9a-f]{64}$/m);
@@ -368,10 +353,7 @@ describe('Rewind', () => {
       const rewound = await colourHash(page);
       await page.click('#record');
       assert.equal(await waitForEnd(page), 'serpent — stopped');
-      const recording = await page.evaluate(async () => {
-        const link = document.querySelector('a[download="serpent-session.txt"]');
-        return (await fetch(link.href)).text();
-      });
+      const recording = await recordingOf(page);
       assert.equal((recording.match(/^key p$/gm) || []).length, 1, recording);
       assert.equal(nativeHash(recording), rewound, recording);
     });
