@@ -7,7 +7,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { PROGRAMS, keepSession, openSite, recordingOf, root, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
+import { PALETTE } from '../shared.js';
+import { PROGRAMS, keepSession, openSite, recordingOf, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
 
 let site;
 
@@ -179,8 +180,7 @@ describe('Resume', () => {
 
 // The canvas by the SHA-256 of its colour numbers, as DOSDECK_SNAPSHOT_HASH
 // gives a native screen: each pixel's colour found in the VGA palette.
-const PALETTE = [...fs.readFileSync(path.join(root, 'platform', 'contract', 'palette.h'), 'utf8')
-  .matchAll(/\{ (\d+), (\d+), (\d+) \}/g)].map((m) => [Number(m[1]), Number(m[2]), Number(m[3])]);
+const PALETTE_RGB = PALETTE.map((colour) => [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16)));
 
 function colourHash(page) {
   return page.evaluate(async (palette) => {
@@ -191,7 +191,7 @@ function colourHash(page) {
     for (let i = 0; i < colours.length; i++) colours[i] = index.get((pixels[4 * i] << 16) | (pixels[4 * i + 1] << 8) | pixels[4 * i + 2]) ?? 255;
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', colours));
     return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
-  }, PALETTE);
+  }, PALETTE_RGB);
 }
 
 // Every different picture the canvas shows from now on, told apart by a
