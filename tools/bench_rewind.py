@@ -55,16 +55,21 @@ def tilepair_session(minutes):
 SESSIONS = {"serpent": (serpent_session, ["Escape", "space"]), "tilepair": (tilepair_session, ["Escape", "space"])}
 
 
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command's name, or None once the process is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+
+
 def tree(root):
     """The process and all its descendants."""
     parents = {}
     for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
-            except OSError:
-                pass
+        if entry.isdigit() and (fields := stat_fields(entry)):
+            parents[int(entry)] = int(fields[1])
     found, grew = {root}, True
     while grew:
         more = {pid for pid, parent in parents.items() if parent in found} - found
@@ -76,12 +81,8 @@ def tree(root):
 def cpu_seconds(pids):
     total = 0
     for pid in pids:
-        try:
-            with open(f"/proc/{pid}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
+        if fields := stat_fields(pid):
             total += (int(fields[11]) + int(fields[12])) / TICKS
-        except OSError:
-            pass
     return total
 
 

@@ -159,3 +159,16 @@ class MapWatch:
 
     def close(self):
         self._x.close()
+
+
+@contextlib.contextmanager
+def window_stays(display_name, window=None, during="across F9"):
+    """Fails unless no top-level window was mapped, unmapped, made or destroyed
+    while the body ran."""
+    watch = MapWatch(display_name, window)
+    try:
+        yield
+        notices = watch.collect()
+    finally:
+        watch.close()
+    assert not notices, f"the window went away or another came {during}: {notices}"

@@ -29,7 +29,7 @@ import sys
 import threading
 import time
 
-from xwindow import MapWatch, find_window, private_display, require, skip, xdotool
+from xwindow import find_window, private_display, require, skip, window_stays, xdotool
 
 HASH = re.compile(r"screen sha256 ([0-9a-f]{64})")
 SNAPSHOT_BYTES = 118 + 640 * 480 // 2
@@ -109,18 +109,15 @@ def rewinds_in_the_same_window(display_name, folder, env):
     time.sleep(9)
     keys(env, ("p", 0.2), ("Right", 0.3), ("Escape", 0.4))
     over = screenshot(env, folder, "serpent")
-    watch = MapWatch(display_name)
-    keys(env, ("F9", 0.5))
-    assert screenshot(env, folder, "serpent") == paused, "after F9 the screen is not the paused game"
-    # p typed at once after F9 reaches the rewound game, back in the pause, and resumes it.
-    keys(env, ("F9 p", 0.5))
-    moving = screenshot(env, folder, "serpent")
-    time.sleep(0.3)
-    assert moving not in (paused, over) and screenshot(env, folder, "serpent") != moving, \
-        "p typed right after F9 did not reach the rewound game"
-    notices = watch.collect()
-    watch.close()
-    assert not notices, f"the window went away or another came across F9: {notices}"
+    with window_stays(display_name):
+        keys(env, ("F9", 0.5))
+        assert screenshot(env, folder, "serpent") == paused, "after F9 the screen is not the paused game"
+        # p typed at once after F9 reaches the rewound game, back in the pause, and resumes it.
+        keys(env, ("F9 p", 0.5))
+        moving = screenshot(env, folder, "serpent")
+        time.sleep(0.3)
+        assert moving not in (paused, over) and screenshot(env, folder, "serpent") != moving, \
+            "p typed right after F9 did not reach the rewound game"
     assert xdotool(env, "search", "--name", "^serpent$").split() == [str(window)]
     keys(env, ("Escape", 0.4), ("space", 0))
     errors = ended(serpent, "serpent after two rewinds")
@@ -137,15 +134,12 @@ def held_f9_goes_back_per_repeat(display_name, folder, env):
         script.write("wait 500\nkey Down\nwait 300\nkey p\nwait 30000\nlive\n")
     serpent, window = start("serpent", env, folder, DOSDECK_INPUT=resumed)
     paused = screenshot(env, folder, "serpent")
-    watch = MapWatch(display_name, window)
-    xdotool(env, "keydown", "F9")
-    time.sleep(1.5)
-    xdotool(env, "keyup", "F9")
-    time.sleep(0.3)
-    assert screenshot(env, folder, "serpent") != paused, "held F9 went back no further than one F9"
-    notices = watch.collect()
-    watch.close()
-    assert not notices, f"the window went away or another came while F9 was held: {notices}"
+    with window_stays(display_name, window, "while F9 was held"):
+        xdotool(env, "keydown", "F9")
+        time.sleep(1.5)
+        xdotool(env, "keyup", "F9")
+        time.sleep(0.3)
+        assert screenshot(env, folder, "serpent") != paused, "held F9 went back no further than one F9"
     keys(env, ("Escape", 0.4), ("space", 0))
     ended(serpent, "serpent after F9 held")
 
@@ -158,12 +152,9 @@ def keeps_size_and_place(display_name, folder, env):
     time.sleep(0.3)
     placed = geometry(env, window)
     assert placed[2:] == (700, 520), placed
-    watch = MapWatch(display_name, window)
-    keys(env, ("F9", 0.5), ("F9", 0.5))
-    assert geometry(env, window) == placed, f"F9 moved or sized the window: {placed} -> {geometry(env, window)}"
-    notices = watch.collect()
-    watch.close()
-    assert not notices, f"the window went away or another came across F9: {notices}"
+    with window_stays(display_name, window):
+        keys(env, ("F9", 0.5), ("F9", 0.5))
+        assert geometry(env, window) == placed, f"F9 moved or sized the window: {placed} -> {geometry(env, window)}"
     keys(env, ("Escape", 0.4), ("space", 0))
     ended(serpent, "serpent after rewinds in a placed window")
 
@@ -177,12 +168,9 @@ def keeps_full_screen(display_name, folder, env):
         keys(env, ("Down", 0.3), ("p", 0.3), ("alt+Return", 0.8))
         full = geometry(env, window)
         assert full[2:] == (1280, 1024), f"Alt+Enter did not fill the screen: {full}"
-        watch = MapWatch(display_name, window)
-        keys(env, ("F9", 0.5))
-        assert geometry(env, window) == full, f"F9 left full screen: {geometry(env, window)}"
-        notices = watch.collect()
-        watch.close()
-        assert not notices, f"the window went away or another came across F9: {notices}"
+        with window_stays(display_name, window):
+            keys(env, ("F9", 0.5))
+            assert geometry(env, window) == full, f"F9 left full screen: {geometry(env, window)}"
         keys(env, ("Escape", 0.4), ("space", 0))
         ended(serpent, "serpent after a rewind in full screen")
     finally:
