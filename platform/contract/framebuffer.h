@@ -42,13 +42,10 @@ public:
         mark_dirty();
     }
 
-    void mark_dirty()
-    {
-        m_dirty = true;
-        ++m_changes;
-    }
-    bool dirty() const { return m_dirty; }
-    void mark_presented() { m_dirty = false; }
+    void mark_dirty() { ++m_changes; }
+    // Changed since it was last shown.
+    bool dirty() const { return m_changes != m_presented; }
+    void mark_presented() { m_presented = m_changes; }
     // Counts the changes, so that a copy or a hash of the frame can tell
     // whether it still holds.
     uint64_t changes() const { return m_changes; }
@@ -57,8 +54,8 @@ private:
     static constexpr int index(int x, int y) { return y * kScreenWidth + x; }
 
     std::array<uint8_t, kScreenPixels> m_pixels {};
-    bool m_dirty { true };
-    uint64_t m_changes { 0 };
+    uint64_t m_changes { 1 };  // a new frame is yet to be shown
+    uint64_t m_presented { 0 };
 };
 
 }  // namespace dosdeck

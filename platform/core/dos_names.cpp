@@ -297,9 +297,7 @@ int DosNames::rename(std::string_view old_name, std::string_view new_name) const
     if (!to)
         return -1;
     // A device or pipe of that name is not a file to replace.
-    std::error_code ignored;
-    const fs::file_status target = fs::status(*to, ignored);
-    if (fs::exists(target) && !fs::is_regular_file(target) && !fs::is_directory(target)) {
+    if (is_special(*to)) {
         errno = EEXIST;
         return -1;
     }

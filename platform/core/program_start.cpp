@@ -120,22 +120,21 @@ void print_help(const About& about, const std::string& called, const DataFiles& 
 // The status to end with at once, or nothing when the program is to run.
 std::optional<int> answer_arguments(const About& about, int argc, char** argv, const DataFiles& data)
 {
+    if (argc < 2)
+        return std::nullopt;
     const std::string called = called_as(about, argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument(argv[i]);
-        if (argument == "--help" || argument == "-h") {
-            print_help(about, called, data);
-            return 0;
-        }
-        if (argument == "--version") {
-            std::printf("%s (dosdeck) %s\n", called.c_str(), about.version);
-            return 0;
-        }
-        std::fprintf(stderr, "%s: unknown argument '%s'; it takes none\nusage: %s [--help | --version]\n",
-            called.c_str(), argv[i], called.c_str());
-        return 2;
+    const std::string_view argument(argv[1]);
+    if (argument == "--help" || argument == "-h") {
+        print_help(about, called, data);
+        return 0;
     }
-    return std::nullopt;
+    if (argument == "--version") {
+        std::printf("%s (dosdeck) %s\n", called.c_str(), about.version);
+        return 0;
+    }
+    std::fprintf(stderr, "%s: unknown argument '%s'; it takes none\nusage: %s [--help | --version]\n",
+        called.c_str(), argv[1], called.c_str());
+    return 2;
 }
 
 // A picture program without its pictures shows empty frames that cannot be

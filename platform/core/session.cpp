@@ -300,7 +300,7 @@ void Session::rewind()
     });
     m_stdin.restore();
     try {
-        m_host->start_over(m_recorder->resumed_at(std::max(Nanos::zero(), m_clock.now() - kRewindSpan)));
+        m_host->start_over(m_recorder->resumed_at(to));
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "dosdeck: cannot rewind: %s\n", error.what());
         if (m_graphics && !m_host->screen_open())

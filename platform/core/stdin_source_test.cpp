@@ -106,8 +106,24 @@ TEST(KeyBuffer, KeepsItsFirstKeysAndDropsTheRestWhenFull)
     for (uint16_t code = 1; code <= KeyBuffer::kCapacity; ++code)
         EXPECT_EQ(keys.pop(), code);
     EXPECT_TRUE(keys.empty());
-    keys.push(7);  // room again, across the end of the ring
+    keys.push(7);  // room again
     EXPECT_EQ(keys.peek(), 7);
+}
+
+TEST(KeyBuffer, KeysWrittenAcrossTheEndOfTheRingComeOutInOrder)
+{
+    KeyBuffer keys;
+    for (uint16_t code = 1; code <= KeyBuffer::kCapacity; ++code)
+        keys.push(code);
+    for (int i = 0; i < 3; ++i)
+        keys.pop();
+    for (uint16_t code = 100; code < 103; ++code)
+        keys.push(code);
+    for (uint16_t code = 4; code <= KeyBuffer::kCapacity; ++code)
+        EXPECT_EQ(keys.pop(), code);
+    for (uint16_t code = 100; code < 103; ++code)
+        EXPECT_EQ(keys.pop(), code);
+    EXPECT_TRUE(keys.empty());
 }
 
 }  // namespace

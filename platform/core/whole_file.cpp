@@ -51,12 +51,6 @@ bool write_all(int fd, std::span<const uint8_t> bytes)
     return true;
 }
 
-bool is_special(const std::filesystem::path& file)
-{
-    struct stat status {};
-    return ::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
-}
-
 // A FIFO without a reader, or one whose reader has stopped reading, would
 // block; a stop signal ends the wait with EINTR.
 std::optional<int> write_in_place(const std::filesystem::path& file, std::span<const uint8_t> bytes)
@@ -79,6 +73,12 @@ std::string unique_name(const std::filesystem::path& beside, std::mt19937_64& ra
 }
 
 }  // namespace
+
+bool is_special(const std::filesystem::path& file)
+{
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
 
 bool is_read_only(const std::filesystem::path& file)
 {

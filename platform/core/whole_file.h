@@ -18,6 +18,9 @@ namespace dosdeck {
 
 // Whether the file exists and is read-only as above.
 bool is_read_only(const std::filesystem::path& file);
+// Whether the name is there but neither a file nor a folder: a FIFO or a
+// device.
+bool is_special(const std::filesystem::path& file);
 
 // Nothing on success, else the error's errno value; the file as it was.
 std::optional<int> write_whole(const std::filesystem::path& file, std::span<const uint8_t> bytes);

@@ -1,5 +1,6 @@
 #include "process_guards.h"
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,8 +52,6 @@ void on_crash(int signal_number, siginfo_t* info, void*)
 
 }  // namespace
 
-static_assert(kCrashSignals.size() == ProcessGuards::kCrashSignalCount);
-
 ProcessGuards::ProcessGuards()
 {
     hold_standard_descriptors();
@@ -64,16 +63,14 @@ ProcessGuards::ProcessGuards()
     crash.sa_sigaction = on_crash;
     crash.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&crash.sa_mask);
-    for (size_t i = 0; i < kCrashSignals.size(); ++i) {
-        sigaction(kCrashSignals[i], &crash, &m_previous_crash[i]);
-        g_crash_previous[i] = m_previous_crash[i];
-    }
+    for (size_t i = 0; i < kCrashSignals.size(); ++i)
+        sigaction(kCrashSignals[i], &crash, &g_crash_previous[i]);
 }
 
 ProcessGuards::~ProcessGuards()
 {
     for (size_t i = 0; i < kCrashSignals.size(); ++i)
-        sigaction(kCrashSignals[i], &m_previous_crash[i], nullptr);
+        sigaction(kCrashSignals[i], &g_crash_previous[i], nullptr);
     sigaction(SIGXFSZ, &m_previous_file_size, nullptr);
 }
 

@@ -9,9 +9,7 @@
 //    its modes and colours back before the signal's own action.
 #pragma once
 
-#include <array>
 #include <csignal>
-#include <cstddef>
 
 namespace dosdeck {
 
@@ -22,11 +20,8 @@ public:
     ProcessGuards(const ProcessGuards&) = delete;
     ProcessGuards& operator=(const ProcessGuards&) = delete;
 
-    static constexpr size_t kCrashSignalCount = 5;
-
 private:
     struct sigaction m_previous_file_size {};
-    std::array<struct sigaction, kCrashSignalCount> m_previous_crash {};
 };
 
 }  // namespace dosdeck

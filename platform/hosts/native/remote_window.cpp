@@ -1,6 +1,8 @@
 #include "remote_window.h"
 
 #include <algorithm>
+#include <thread>
+
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -65,13 +67,18 @@ void RemoteWindow::poll(std::vector<InputEvent>& events)
         events.push_back({ .kind = InputEvent::Kind::Quit });
 }
 
+// poll() counts whole milliseconds: the rest of the wait is slept, so that
+// the wait does not end early and leave its caller to spin up to the deadline.
 void RemoteWindow::wait(RealClock::time_point deadline)
 {
-    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RealClock::now());
-    if (remaining.count() <= 0 || m_gone)
+    if (m_gone)
         return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RealClock::now()).count();
     struct pollfd fds[2] = { { m_from_window, POLLIN, 0 }, { m_signal_wake_fd, POLLIN, 0 } };
-    ::poll(fds, m_signal_wake_fd >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(remaining.count(), 1'000'000)));
+    // Input, a stop signal's wake-up or an interruption ends the wait at once.
+    if (ms > 0 && ::poll(fds, m_signal_wake_fd >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(ms, 1'000'000))) != 0)
+        return;
+    std::this_thread::sleep_until(deadline);
 }
 
 void RemoteWindow::show_system_pointer(bool shown) { tell(m_to_window, ToWindow::Kind::Pointer, shown ? 1 : 0); }
