@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """What a window costs while its program has nothing to do, under Xvfb: the
-share of one core and the wake-ups a second (the process's voluntary context
-switches, all its threads), over SECONDS, median of ROUNDS.
+share of one core and the wake-ups a second (the voluntary context switches
+of the program's processes and all their threads), over SECONDS, median of
+ROUNDS.
 
 serpent paused and blockfall waiting for its first p poll the keyboard with
 no delay; tromino's last screen waits for a key; blockfall in play and
@@ -16,6 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "platform", "testing"))
+from processes import tree  # noqa: E402
 from xwindow import find_window, private_display, require, xdotool  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -23,18 +25,24 @@ TICKS = os.sysconf("SC_CLK_TCK")
 PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pictures")
 
 
-def cpu_and_switches(pid):
-    """CPU seconds and voluntary context switches of the process and all its threads so far."""
+def cpu_and_switches(root):
+    """CPU seconds and voluntary context switches so far of the process, its
+    descendants (a game that rewinds runs in a child of its window's
+    process, with paused copies of it) and all their threads."""
     cpu = 0.0
     switches = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/stat") as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-        cpu += (int(fields[11]) + int(fields[12])) / TICKS
-        with open(f"/proc/{pid}/task/{task}/status") as status:
-            for line in status:
-                if line.startswith("voluntary_ctxt_switches:"):
-                    switches += int(line.split()[1])
+    for pid in tree(root):
+        try:
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                cpu += (int(fields[11]) + int(fields[12])) / TICKS
+                with open(f"/proc/{pid}/task/{task}/status") as status:
+                    for line in status:
+                        if line.startswith("voluntary_ctxt_switches:"):
+                            switches += int(line.split()[1])
+        except OSError:
+            pass  # gone meanwhile
     return cpu, switches
 
 

@@ -31,6 +31,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform", "testing"))
+from processes import stat_fields, tree  # noqa: E402
 from xwindow import MapWatch, find_window, private_display, require, xdotool  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -53,29 +54,6 @@ def tilepair_session(minutes):
 
 
 SESSIONS = {"serpent": (serpent_session, ["Escape", "space"]), "tilepair": (tilepair_session, ["Escape", "space"])}
-
-
-def stat_fields(pid):
-    """The fields of /proc/PID/stat after the command's name, or None once the process is gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()
-    except OSError:
-        return None
-
-
-def tree(root):
-    """The process and all its descendants."""
-    parents = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit() and (fields := stat_fields(entry)):
-            parents[int(entry)] = int(fields[1])
-    found, grew = {root}, True
-    while grew:
-        more = {pid for pid, parent in parents.items() if parent in found} - found
-        grew = bool(more)
-        found |= more
-    return found
 
 
 def cpu_seconds(pids):

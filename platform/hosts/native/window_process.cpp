@@ -33,8 +33,9 @@ using namespace std::chrono_literals;
 // this process when that one has ended too.
 constexpr auto kReapRetry = 2ms;
 // SDL wakes its wait for the reader's news through the window, which another
-// client may have destroyed; the loop then still looks this often.
-constexpr auto kLongWait = 20ms;
+// client may have destroyed; the loop then still looks this often: rarely
+// enough that a window whose game is paused leaves the machine asleep.
+constexpr auto kLongWait = 100ms;
 
 int pidfd_of(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
