@@ -13,8 +13,6 @@
 // screen's size and place are whole device pixels on that grid.
 import { SCREEN_HEIGHT, SCREEN_WIDTH } from './shared.js';
 
-export { SCREEN_HEIGHT, SCREEN_WIDTH };
-
 const WHOLE_FACTOR_ENOUGH = 0.8;
 const LAYOUT_UNITS_PER_PX = 64;
 

@@ -65,6 +65,11 @@ export function padHelp(table, program) {
   return parts.length ? 'Gamepad — ' + parts.join('; ') : '';
 }
 
+// The pads plugged in now: getGamepads() leaves an empty place for one unplugged.
+function connectedPads() {
+  return [...(navigator.getGamepads ? navigator.getGamepads() : [])].filter((pad) => pad && pad.connected);
+}
+
 // Reads the pads while there are any: pressKey(name) gives a key by its
 // script name, pointTo(x, y) moves the mouse, click(button, down) presses
 // or lets go of a button.
@@ -106,7 +111,7 @@ export function attachGamepads(table, program, { pressKey, pointTo, click }) {
   };
 
   const read = (now) => {
-    const pads = [...(navigator.getGamepads ? navigator.getGamepads() : [])].filter((pad) => pad && pad.connected);
+    const pads = connectedPads();
     if (pads.length === 0) {
       for (const control of [...held.keys()]) set(control, false, now);
       reading = false;
@@ -141,5 +146,5 @@ export function attachGamepads(table, program, { pressKey, pointTo, click }) {
     requestAnimationFrame(read);
   };
   window.addEventListener('gamepadconnected', start);
-  if ([...(navigator.getGamepads ? navigator.getGamepads() : [])].some((pad) => pad && pad.connected)) start();
+  if (connectedPads().length > 0) start();
 }

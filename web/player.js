@@ -755,12 +755,8 @@ function showSessionControls(player, program, options) {
 // The program's help for the hand in use, on one line; a tap or a click
 // shows it whole.
 function showHelp(program) {
-  const help = isTouchDevice() ? program.touchHelp : program.help;
   const button = byId('now-playing');
-  // The table's "—" is a program with no keys: its name says all there is.
-  const none = help === '—' || help === '-' || help === '';
-  button.textContent = none ? program.name : program.name + ' — ' + help;
-  button.title = none ? '' : help;
+  setHelpLine(program, isTouchDevice() ? program.touchHelp : program.help);
   button.hidden = false;
   button.setAttribute('aria-expanded', 'false');
   button.addEventListener('click', () => {
@@ -769,16 +765,22 @@ function showHelp(program) {
   });
 }
 
+// The bar's line: the program's name and the help given, whole in its title.
+function setHelpLine(program, help) {
+  const button = byId('now-playing');
+  // The table's "—" is a program with no keys: its name says all there is.
+  const none = help === '—' || help === '-' || help === '';
+  button.textContent = none ? program.name : program.name + ' — ' + help;
+  button.title = none ? '' : help;
+}
+
 // A gamepad gives its keys as the page's own buttons do, and its pointer and
 // clicks as the mouse does; with one plugged in, the help says what it gives.
 function attachPads(player, program) {
   const table = parsePadTable(byId('gamepad').textContent.trim());
   const help = padHelp(table, program);
   if (!help) return;
-  window.addEventListener('gamepadconnected', () => {
-    byId('now-playing').textContent = program.name + ' — ' + help;
-    byId('now-playing').title = help;
-  });
+  window.addEventListener('gamepadconnected', () => setHelpLine(program, help));
   const onScreen = (push) => (...args) => {
     if (player.graphicsOpen) push(...args);
   };

@@ -10,14 +10,12 @@ const MEASURED_FONT_SIZE = 16;
 const SMALLEST_FONT = 7;
 const LARGEST_FONT = 32;
 
-// The text screen's colours, in the order of the terminal's ANSI numbers.
+// The terminal's names of the text screen's colours, in the screen's order.
 const ANSI_ORDER = ['black', 'blue', 'green', 'cyan', 'red', 'magenta', 'yellow', 'white'];
-const ANSI_NAMES = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
 
 function terminalTheme() {
   const theme = { background: PALETTE[0], foreground: PALETTE[7], cursor: PALETTE[7] };
-  for (const name of ANSI_NAMES) {
-    const colour = ANSI_ORDER.indexOf(name);
+  for (const [colour, name] of ANSI_ORDER.entries()) {
     theme[name] = PALETTE[colour];
     theme['bright' + name[0].toUpperCase() + name.slice(1)] = PALETTE[colour + 8];
   }

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { openBrowser, waitForEnd, waitForFirstFrame, waitForOutput } from './harness.mjs';
+import { keepSession, openBrowser, recordingOf, waitForEnd, waitForFirstFrame, waitForOutput } from './harness.mjs';
 
 const DESKTOP = { viewport: { width: 1920, height: 955 } };
 const PHONES = [
@@ -33,25 +33,6 @@ function focused(page) {
     const element = document.activeElement;
     return document.getElementById('terminal').contains(element) ? 'terminal' : element.id || element.tagName;
   });
-}
-
-async function recording(page) {
-  await page.waitForSelector('a[download$="-session.txt"]');
-  return page.evaluate(async () => (await fetch(document.querySelector('a[download$="-session.txt"]').href)).text());
-}
-
-// A session kept for Resume, so that the page offers it.
-function keepSession(page, program) {
-  return page.evaluate((name) => new Promise((resolve, reject) => {
-    const opening = indexedDB.open('dosdeck-sessions', 1);
-    opening.onupgradeneeded = () => opening.result.createObjectStore('unfinished');
-    opening.onsuccess = () => {
-      const transaction = opening.result.transaction('unfinished', 'readwrite');
-      transaction.objectStore('unfinished').put('live\n', name);
-      transaction.oncomplete = resolve;
-      transaction.onerror = () => reject(transaction.error);
-    };
-  }), program);
 }
 
 describe('Space in the terminal', () => {
@@ -108,7 +89,7 @@ describe('the keyboard alone', () => {
       assert.deepEqual(seen, ['restart', 'stop', 'fullscreen', 'record']);
       await page.keyboard.press('Enter');
       assert.equal(await waitForEnd(page), 'serpent — stopped');
-      const keys = (await recording(page)).split('\n').filter((line) => line.startsWith('key '));
+      const keys = (await recordingOf(page)).split('\n').filter((line) => line.startsWith('key '));
       assert.deepEqual(keys, ['key p'], 'the program had only the key played on the screen');
     });
   });
@@ -145,7 +126,7 @@ describe('narrow phones', () => {
         await opened(phone, 'program=' + program, async (page) => {
           await page.waitForSelector('#controls:not([hidden])');
           if (program === 'serpent') {
-            await keepSession(page, program);
+            await keepSession(page, program, 'live\n');
             await page.reload();
             await page.waitForSelector('#resume:not([hidden])');
           }

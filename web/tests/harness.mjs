@@ -192,6 +192,27 @@ export async function waitForOutput(page, text) {
   await page.waitForFunction((t) => document.getElementById('stdout').textContent.includes(t), text, { timeout: 30000 });
 }
 
+// A script kept in the page's store as the unfinished session of the
+// program called name, as Resume finds it.
+export function keepSession(page, name, script) {
+  return page.evaluate(([program, text]) => new Promise((resolve, reject) => {
+    const opening = indexedDB.open('dosdeck-sessions', 1);
+    opening.onupgradeneeded = () => opening.result.createObjectStore('unfinished');
+    opening.onsuccess = () => {
+      const transaction = opening.result.transaction('unfinished', 'readwrite');
+      transaction.objectStore('unfinished').put(text, program);
+      transaction.oncomplete = resolve;
+      transaction.onerror = () => reject(transaction.error);
+    };
+  }), [name, script]);
+}
+
+// The session the page recorded, as its download link gives it.
+export async function recordingOf(page) {
+  await page.waitForSelector('a[download$="-session.txt"]');
+  return page.evaluate(async () => (await fetch(document.querySelector('a[download$="-session.txt"]').href)).text());
+}
+
 // Control sequences are the terminal's business; the text is what counts.
 export function withoutControlSequences(text) {
   return text.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '');

@@ -7,7 +7,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { PROGRAMS, openSite, root, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
+import { PALETTE } from '../shared.js';
+import { PROGRAMS, keepSession, openSite, recordingOf, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
 
 let site;
 
@@ -81,18 +82,6 @@ function kept(page, name) {
   }), name);
 }
 
-function keep(page, name, script) {
-  return page.evaluate(([program, text]) => new Promise((resolve, reject) => {
-    const opening = indexedDB.open('dosdeck-sessions', 1);
-    opening.onsuccess = () => {
-      const transaction = opening.result.transaction('unfinished', 'readwrite');
-      transaction.objectStore('unfinished').put(text, program);
-      transaction.oncomplete = resolve;
-      transaction.onerror = () => reject(transaction.error);
-    };
-  }), [name, script]);
-}
-
 // A serpent game steered once, then paused, kept long enough for the
 // page to have saved it; the paused screen's hash.
 async function playAndPause(page) {
@@ -156,7 +145,7 @@ describe('Resume', () => {
       assert.deepEqual(after, before);
       // tilepair is played with the mouse: there a move is play.
       await page.goto(site.origin + '/index.html?program=tilepair');
-      await keep(page, 'tilepair', 'live\n');
+      await keepSession(page, 'tilepair', 'live\n');
       await page.reload();
       await waitForFirstFrame(page);
       assert.ok(await page.isVisible('#resume'));
@@ -174,7 +163,7 @@ describe('Resume', () => {
       const script = await kept(page, 'serpent');
       assert.match(script, /^check [0-9a-f]{64}$/m);
       assert.match(script, /\nlive\n$/);
-      await keep(page, 'serpent', script.replace(/^check [0-9a-f]{64}$/m, 'check ' + '0'.repeat(64)));
+      await keepSession(page, 'serpent', script.replace(/^check [0-9a-f]{64}$/m, 'check ' + '0'.repeat(64)));
       await page.reload();
       await waitForFirstFrame(page);
       await page.click('#resume');
@@ -191,8 +180,7 @@ describe('Resume', () => {
 
 // The canvas by the SHA-256 of its colour numbers, as DOSDECK_SNAPSHOT_HASH
 // gives a native screen: each pixel's colour found in the VGA palette.
-const PALETTE = [...fs.readFileSync(path.join(root, 'platform', 'contract', 'palette.h'), 'utf8')
-  .matchAll(/\{ (\d+), (\d+), (\d+) \}/g)].map((m) => [Number(m[1]), Number(m[2]), Number(m[3])]);
+const PALETTE_RGB = PALETTE.map((colour) => [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16)));
 
 function colourHash(page) {
   return page.evaluate(async (palette) => {
@@ -203,7 +191,7 @@ function colourHash(page) {
     for (let i = 0; i < colours.length; i++) colours[i] = index.get((pixels[4 * i] << 16) | (pixels[4 * i + 1] << 8) | pixels[4 * i + 2]) ?? 255;
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', colours));
     return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
-  }, PALETTE);
+  }, PALETTE_RGB);
 }
 
 // Every different picture the canvas shows from now on, told apart by a
@@ -312,10 +300,7 @@ describe('Rewind', () => {
       await page.waitForTimeout(600);
       await page.click('#record');  // stop and keep the recording
       assert.equal(await waitForEnd(page), 'serpent — stopped');
-      const recording = await page.evaluate(async () => {
-        const link = document.querySelector('a[download="serpent-session.txt"]');
-        return (await fetch(link.href)).text();
-      });
+      const recording = await recordingOf(page);
       // The first pause and the key after the rewind; the two rewound keys are gone.
       assert.equal((recording.match(/^key p$/gm) || []).length, 2, recording);
       assert.match(recording, /^check [0-9a-f]{64}$/m);
@@ -368,10 +353,7 @@ describe('Rewind', () => {
       const rewound = await colourHash(page);
       await page.click('#record');
       assert.equal(await waitForEnd(page), 'serpent — stopped');
-      const recording = await page.evaluate(async () => {
-        const link = document.querySelector('a[download="serpent-session.txt"]');
-        return (await fetch(link.href)).text();
-      });
+      const recording = await recordingOf(page);
       assert.equal((recording.match(/^key p$/gm) || []).length, 1, recording);
       assert.equal(nativeHash(recording), rewound, recording);
     });

@@ -21,7 +21,7 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { serveSite } from '../serve.mjs';
-import { launchOptions, site as builtSite } from '../tests/harness.mjs';
+import { keepSession, launchOptions, site as builtSite } from '../tests/harness.mjs';
 
 const STEP_MS = 150;  // serpent's snake moves a cell this often
 const LIVE_BEFORE_F9_MS = 7000;
@@ -99,16 +99,7 @@ function probe() {
 }
 
 async function keep(page, program, script) {
-  await page.evaluate(([name, text]) => new Promise((resolve, reject) => {
-    const opening = indexedDB.open('dosdeck-sessions', 1);
-    opening.onupgradeneeded = () => opening.result.createObjectStore('unfinished');
-    opening.onsuccess = () => {
-      const transaction = opening.result.transaction('unfinished', 'readwrite');
-      transaction.objectStore('unfinished').put(text, name);
-      transaction.oncomplete = resolve;
-      transaction.onerror = () => reject(transaction.error);
-    };
-  }), [program, script]);
+  await keepSession(page, program, script);
   await page.evaluate((name) => sessionStorage.setItem('dosdeck-continue-' + name, '1'), program);
 }
 

@@ -11,7 +11,7 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { serveSite } from '../serve.mjs';
-import { launchOptions, site } from '../tests/harness.mjs';
+import { launchOptions, site, waitForFirstFrame, waitForOutput } from '../tests/harness.mjs';
 
 const seconds = Number(process.argv[2] || 10);
 const rounds = Number(process.argv[3] || 3);
@@ -19,18 +19,17 @@ const server = await serveSite(process.argv[4] ? path.resolve(process.argv[4]) :
 const origin = `http://127.0.0.1:${server.address().port}`;
 const browser = await chromium.launch(launchOptions());
 
-const firstFrame = (page) => page.waitForFunction(() => window.dosdeckFirstFrameMs !== undefined);
-const firstPrompt = (page) => page.waitForFunction(() => document.getElementById('stdout').textContent.includes('?'));
+const firstPrompt = (page) => waitForOutput(page, '?');
 const nothing = async () => {};
 
 const cases = [
   ['an empty page', 'about:blank', nothing, []],
-  ['serpent paused', 'program=serpent', firstFrame, ['p']],
-  ['blockfall before p', 'program=blockfall', firstFrame, []],
-  ['blockfall paused', 'program=blockfall', firstFrame, ['p', 'p']],
+  ['serpent paused', 'program=serpent', waitForFirstFrame, ['p']],
+  ['blockfall before p', 'program=blockfall', waitForFirstFrame, []],
+  ['blockfall paused', 'program=blockfall', waitForFirstFrame, ['p', 'p']],
   ['spiralfill waiting for a line', 'program=spiralfill', firstPrompt, []],
-  ['blockfall in play', 'program=blockfall', firstFrame, ['p']],
-  ['picdial running', 'program=picdial', firstFrame, []],
+  ['blockfall in play', 'program=blockfall', waitForFirstFrame, ['p']],
+  ['picdial running', 'program=picdial', waitForFirstFrame, []],
 ];
 
 async function busyMsPerSecond(query, ready, keys) {
