@@ -5,7 +5,7 @@
 // drive C:'s files, and the waits that give the browser its thread back
 // until the deadline or the next input.
 import { DriveC } from './drive_c.js';
-import { attachGamepads, padHelp, parsePadTable } from './gamepad.js';
+import { attachGamepads, connectedPads, padHelp, parsePadTable } from './gamepad.js';
 import { LineInput } from './line_input.js';
 import { ScreenView } from './screen.js';
 import { Rewinder } from './rewinder.js';
@@ -775,12 +775,14 @@ function setHelpLine(program, help) {
 }
 
 // A gamepad gives its keys as the page's own buttons do, and its pointer and
-// clicks as the mouse does; with one plugged in, the help says what it gives.
+// clicks as the mouse does; with one plugged in, before the page started or
+// since, the help says what it gives.
 function attachPads(player, program) {
   const table = parsePadTable(byId('gamepad').textContent.trim());
   const help = padHelp(table, program);
   if (!help) return;
   window.addEventListener('gamepadconnected', () => setHelpLine(program, help));
+  if (connectedPads().length > 0) setHelpLine(program, help);
   const onScreen = (push) => (...args) => {
     if (player.graphicsOpen) push(...args);
   };
