@@ -36,6 +36,11 @@ const KEEP_SESSION_MS = 1000;
 // once, or that the kept session was dropped.
 const CONTINUE = 'dosdeck-continue-';
 const DROPPED = 'dosdeck-dropped-';
+// Why a kept session was dropped, as the page loaded next tells it.
+const DROP_REASON = {
+  changed: 'no longer plays as it was played (the site has changed since)',
+  unreadable: 'cannot be read as a session',
+};
 
 const byId = (id) => document.getElementById(id);
 
@@ -123,6 +128,7 @@ class Player {
     this.keptStamp = null;
     this.keptAt = -Infinity;
     this.keepTimer = null;
+    this.keepProblem = null;
     this.recordingNode = null;
     this.leaving = false;
     this.rewinder = options.keepsSession ? new Rewinder(this) : null;
@@ -299,7 +305,15 @@ class Player {
     const text = this.module.FS.readFile(FILES.recording, { encoding: 'utf8' });
     if (text === this.keptText) return;
     this.keptText = text;
-    this.sessions.save(this.program.name, text + 'live\n').catch(() => {});
+    this.sessions.save(this.program.name, text + 'live\n').catch((error) => this.keepFailed(error));
+  }
+
+  // Told once: the session goes on, but a reload would lose it.
+  keepFailed(error) {
+    if (this.keepProblem) return;
+    this.keepProblem = error;
+    const why = error && error.name === 'QuotaExceededError' ? "the browser's storage for this site is full" : String(error);
+    showMessage(`Resume cannot be kept for this session of ${this.program.name}: ${why}.`, true);
   }
 
   // Playing on afresh gives up the session that Resume would have played.
@@ -412,18 +426,24 @@ class Player {
   }
 
   // A session that ended is not resumed. One whose replay found another
-  // screen than the one it recorded is dropped, and the program starts afresh.
+  // screen than the one it recorded, or a line it could not read, is
+  // dropped, and the program starts afresh.
   sessionEnded(status, stopped) {
     clearTimeout(this.keepTimer);
     byId('rewind').hidden = true;
     byId('resume').hidden = true;
     if (this.leaving) return;
-    if (this.options.resume !== undefined && status === 3 && !stopped) {
-      sessionStorage.setItem(DROPPED + this.program.name, '1');
+    if (this.options.resume !== undefined && !stopped && (status === 3 || this.scriptFailed())) {
+      sessionStorage.setItem(DROPPED + this.program.name, status === 3 ? DROP_REASON.changed : DROP_REASON.unreadable);
       this.leaveFor(null);
       return;
     }
     if (this.keepingSession) this.sessions.drop(this.program.name).catch(() => {});
+  }
+
+  // Whether the program stopped at a line of its input script it could not take.
+  scriptFailed() {
+    return this.errors.some((line) => line.includes(FILES.input + ':'));
   }
 
   // The message line and the title.
@@ -632,8 +652,14 @@ async function gatherSession(program, options) {
   }
   const continuing = sessionStorage.getItem(CONTINUE + program.name) !== null;
   sessionStorage.removeItem(CONTINUE + program.name);
-  options.dropped = sessionStorage.getItem(DROPPED + program.name) !== null;
+  options.dropped = sessionStorage.getItem(DROPPED + program.name);
   sessionStorage.removeItem(DROPPED + program.name);
+  // Only text is a session: anything else in the store is no one's to play.
+  if (options.saved !== null && typeof options.saved !== 'string') {
+    options.saved = null;
+    options.dropped = DROP_REASON.unreadable;
+    await new SavedSessions().drop(program.name).catch(() => {});
+  }
   if (continuing && options.saved !== null) {
     options.resume = options.saved;
     options.saved = null;
@@ -746,8 +772,7 @@ function showSessionControls(player, program, options) {
     resume.addEventListener('click', () => player.leaveFor(options.saved));
   }
   if (options.dropped)
-    showMessage(`The kept session of ${program.name} no longer plays as it was played (the site has changed since), `
-      + 'so it was dropped, and the program starts afresh.', true);
+    showMessage(`The kept session of ${program.name} ${options.dropped}, so it was dropped, and the program starts afresh.`, true);
   else if (options.sessionProblem)
     showMessage('Sessions cannot be kept for Resume: ' + options.sessionProblem);
 }

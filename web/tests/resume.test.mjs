@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { PALETTE } from '../shared.js';
-import { PROGRAMS, keepSession, openSite, recordingOf, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
+import { PROGRAMS, keepSession, openBrowser, openSite, recordingOf, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
 
 let site;
 
@@ -175,6 +175,60 @@ describe('Resume', () => {
       assert.notEqual(await kept(page, 'serpent'), script.replace(/^check [0-9a-f]{64}$/m, 'check ' + '0'.repeat(64)));
       assert.equal(await endGame(page), 'serpent — ended');
     });
+  });
+});
+
+describe('a kept session that cannot be played', () => {
+  // What the store may hold for a program that is no session: kept by an
+  // older page, another program on the same site, or a hand in the console.
+  const UNPLAYABLE = [
+    { what: 'a number', value: 42, offered: false },
+    { what: 'an object', value: { a: 1 }, offered: false },
+    { what: 'text that is no session', value: 'this is no session\n', offered: true },
+    { what: 'a line the script reader refuses', value: 'key NoSuchKey\nlive\n', offered: true },
+  ];
+  for (const { what, value, offered } of UNPLAYABLE) {
+    test(`${what} is dropped with a message and never offered again`, async () => {
+      await withPage(async (page) => {
+        await page.goto(site.origin + '/index.html?program=serpent');
+        await waitForFirstFrame(page);
+        await keepSession(page, 'serpent', value);
+        await page.reload();
+        await waitForFirstFrame(page);
+        if (offered) {
+          assert.ok(await page.isVisible('#resume'), 'text is offered until it is tried');
+          await page.click('#resume');
+        }
+        await untilShown(page, /^The kept session of serpent cannot be read as a session, so it was dropped/);
+        await waitForFirstFrame(page);
+        assert.equal(await page.title(), 'serpent — dosdeck', 'playing afresh');
+        assert.equal(await page.isVisible('#resume'), false);
+        // Gone from the store: what Resume offers next is the new game, if anything.
+        const now = await kept(page, 'serpent');
+        assert.ok(now === null || now.startsWith('# dosdeck session recording\n'), JSON.stringify(now));
+      });
+    });
+  }
+});
+
+describe('a store that is full', () => {
+  test('says that Resume cannot be kept, and the game plays on', async () => {
+    // A profile with nothing kept yet, whose store has room for nothing from the start.
+    const fresh = await openBrowser();
+    const context = await fresh.newContext();
+    try {
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Storage.overrideQuotaForOrigin', { origin: fresh.origin, quotaSize: 1 });
+      await page.goto(fresh.origin + '/index.html?program=serpent');
+      await waitForFirstFrame(page);
+      await page.keyboard.press('ArrowDown');
+      await untilShown(page, /^Resume cannot be kept for this session of serpent: the browser's storage for this site is full\.$/);
+      assert.equal(await page.title(), 'serpent — dosdeck', 'still playing');
+    } finally {
+      await context.close();
+      await fresh.close();
+    }
   });
 });
 
