@@ -104,6 +104,7 @@ class Player {
     this.canvas = byId('canvas');
     this.canvas.width = SCREEN_WIDTH;
     this.canvas.height = SCREEN_HEIGHT;
+    this.canvas.setAttribute('aria-label', `${program.name}'s screen`);
     this.context = this.canvas.getContext('2d', { alpha: false });
     this.image = this.context.createImageData(SCREEN_WIDTH, SCREEN_HEIGHT);
     this.events = [];
@@ -163,6 +164,9 @@ class Player {
     byId('file-drop').hidden = true;
     if (this.terminal) this.terminal.hide();
     this.view.showCanvas();
+    // Given the keyboard as the program opens its screen, the screen needs no ring to say so.
+    this.canvas.classList.add('quiet');
+    this.canvas.addEventListener('blur', () => this.canvas.classList.remove('quiet'), { once: true });
     this.canvas.focus();
   }
 
@@ -732,6 +736,24 @@ function offerFilePicking(player) {
   });
 }
 
+// The bar's buttons in their places from the first paint, as far as the
+// address tells them, so that nothing moves down once the program has
+// loaded: Resume keeps a place of its own until the store says whether
+// there is a session to offer.
+function placeControls(program, params) {
+  const scripted = params.has('input');
+  byId('controls').hidden = false;
+  byId('fullscreen').hidden = !program.graphical || !document.fullscreenEnabled;
+  byId('record').hidden = !program.graphical || scripted;
+  if (params.get('record') === '1') byId('record').textContent = 'Stop and keep the recording';
+  const keeps = program.rewinds && !scripted;
+  byId('rewind').hidden = !keeps;
+  byId('resume').hidden = !keeps;
+  byId('resume').classList.toggle('withdrawn', keeps);
+  // On a touch screen the phone's own keyboard comes up only for a tap on the terminal.
+  if (program.asks === 'text' && isTouchDevice() && !params.has('stdin')) showMessage('Tap the terminal to type your answers.');
+}
+
 function showControls(player, program, options) {
   byId('controls').hidden = false;
   byId('restart').addEventListener('click', () => (options.keepsSession ? player.leaveFor(null) : location.reload()));
@@ -768,7 +790,7 @@ function showSessionControls(player, program, options) {
   });
   if (options.saved !== null) {
     const resume = byId('resume');
-    resume.hidden = false;
+    resume.classList.remove('withdrawn');
     resume.addEventListener('click', () => player.leaveFor(options.saved));
   }
   if (options.dropped)
@@ -837,6 +859,7 @@ export async function play(program, params) {
   document.body.classList.add('playing');
   byId('player').hidden = false;
   showHelp(program);
+  placeControls(program, params);
   let options;
   let terminal = null;
   const driveC = new DriveC(FILES.driveC);
@@ -859,8 +882,6 @@ export async function play(program, params) {
   if (program.asks === 'file' && options.stdin === undefined) offerFilePicking(player);
   if (terminal) terminal.focus();
   if (program.asks === 'text' && isTouchDevice() && options.stdin === undefined) {
-    // The phone's own keyboard comes up only for a tap on the terminal.
-    showMessage('Tap the terminal to type your answers.');
     terminal.terminal.onData(() => {
       if (!player.done) byId('message').hidden = true;
     });

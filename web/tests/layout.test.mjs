@@ -109,7 +109,7 @@ describe('keys on the screen of a touch device', () => {
     test(`${program.name}: a button for each of its keys, named as the scripts name them`, async () => {
       await playing(PHONE_SIDEWAYS, 'program=' + program.name, async (page) => {
         await page.waitForSelector('#keys-right .key, #keys-left .key');
-        const names = await page.locator('.keys .key').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label') || b.textContent));
+        const names = await page.locator('.keys .key').evaluateAll((buttons) => buttons.map((b) => (b.querySelector('.name') ?? b).textContent));
         assert.deepEqual([...names].sort(), [...program.keys].sort());
         for (const name of program.keys) assert.ok(await page.getByRole('button', { name, exact: true }).isVisible(), name);
       });
@@ -166,4 +166,91 @@ describe('keys on the screen of a touch device', () => {
       assert.match(script, /^mouse 300 200$/m);
     });
   });
+});
+
+// What of the page a phone's user must see or reach: the bar's buttons, the
+// program's screen (or the terminal's text) and the keys on the screen, each
+// with its box, and the player's scroll room.
+function phoneParts() {
+  const boxOf = (element) => {
+    const box = element.getBoundingClientRect();
+    return { left: box.left, right: box.right, top: box.top, bottom: box.bottom };
+  };
+  const shown = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility === 'visible';
+  const parts = [...document.querySelectorAll('#bar button, #bar a, .keys .key')].filter(shown)
+    .map((element) => ({ name: element.id || element.textContent, ...boxOf(element) }));
+  const canvas = document.getElementById('canvas');
+  const text = document.querySelector('#terminal:not([hidden]) .xterm-screen');
+  if (shown(canvas)) parts.push({ name: 'the screen', ...boxOf(canvas) });
+  if (text) parts.push({ name: 'the terminal', ...boxOf(text) });
+  const player = document.getElementById('player').getBoundingClientRect();
+  return { parts, reach: Math.max(innerHeight, player.top + document.getElementById('player').scrollHeight) };
+}
+
+describe('nothing of the page is cut off or covered on a phone', () => {
+  const SIZES = [[320, 568], [360, 740], [390, 844], [430, 932], [568, 320], [844, 390]];
+  for (const [width, height] of SIZES) {
+    for (const help of ['shut', 'open']) {
+      for (const program of ['serpent', 'reverse4']) {
+        test(`${program} at ${width}x${height}, its help ${help}`, async () => {
+          const phone = { viewport: { width, height }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+          await playing(phone, 'program=' + program, async (page) => {
+            if (program === 'serpent') await waitForFirstFrame(page);
+            else await waitForOutput(page, '2178');
+            if (help === 'open') await page.click('#now-playing');
+            // The screen is fitted again by the frame after the bar grew.
+            await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+            const { parts, reach } = await page.evaluate(phoneParts);
+            assert.ok(parts.some((part) => part.name === (program === 'serpent' ? 'the screen' : 'the terminal')));
+            for (const part of parts) {
+              assert.ok(part.left >= 0 && part.right <= width, `${part.name} is cut off at the side: ${JSON.stringify(part)}`);
+              assert.ok(part.top >= 0 && part.bottom <= reach, `${part.name} is out of reach: ${JSON.stringify(part)}`);
+            }
+            for (const [i, one] of parts.entries()) {
+              for (const other of parts.slice(i + 1)) {
+                const overlap = one.left < other.right - 0.5 && other.left < one.right - 0.5
+                  && one.top < other.bottom - 0.5 && other.top < one.bottom - 0.5;
+                assert.ok(!overlap, `${one.name} and ${other.name} overlap: ${JSON.stringify([one, other])}`);
+              }
+            }
+          });
+        });
+      }
+    }
+  }
+});
+
+// The layout shifts the page has made, added up as the browser scores them
+// (those right after input excepted).
+function layoutShift() {
+  return new Promise((resolve) => {
+    new PerformanceObserver((list, observer) => {
+      observer.disconnect();
+      resolve(list.getEntries().filter((entry) => !entry.hadRecentInput).reduce((sum, entry) => sum + entry.value, 0));
+    }).observe({ type: 'layout-shift', buffered: true });
+    // No entry at all calls no observer: nothing has shifted.
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve(0)));
+  });
+}
+
+describe('nothing moves once it is shown', () => {
+  const MOBILE = { viewport: { width: 412, height: 823 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true };
+  const pages = [['the index', ''], ['an unknown program', 'program=nosuch'],
+    ...PROGRAMS.map((program) => [program.name, 'program=' + program.name])];
+  for (const [device, options] of [['a phone', MOBILE], ['a desktop', LAYOUTS[0][1]]]) {
+    for (const [what, query] of pages) {
+      test(`${what} on ${device}: layout shift at most 0.05`, async () => {
+        await playing(options, query, async (page) => {
+          await page.waitForLoadState('load');
+          // Started: its first frame drawn, or its terminal shown.
+          if (query && query !== 'program=nosuch') {
+            await page.waitForFunction(() => window.dosdeckPage
+              && (window.dosdeckFirstFrameMs !== undefined || document.querySelector('#terminal:not([hidden]) .xterm-screen')));
+          }
+          const shift = await page.evaluate(layoutShift);
+          assert.ok(shift <= 0.05, `shifted by ${shift.toFixed(3)}`);
+        });
+      });
+    }
+  }
 });
