@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "whole_file.h"
@@ -252,6 +254,40 @@ std::optional<fs::path> DosNames::data_file(const Located& located) const
     return std::nullopt;
 }
 
+namespace {
+
+// An append is made whole: while one program holds the file open to append,
+// another that opens it to append waits (a stop signal ends the wait with
+// EINTR), so their texts never mix and a cut back after a failed append
+// takes off nothing but its own. False, with the file closed and errno set,
+// when the wait was given up.
+bool held_alone(std::FILE* file)
+{
+    if (::flock(::fileno(file), LOCK_EX) == 0)
+        return true;
+    const int error = errno;
+    std::fclose(file);
+    errno = error;
+    return false;
+}
+
+// Nothing can take a FIFO's or a device's place: it is written as it is.
+std::FILE* open_in_place(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+}  // namespace
+
 std::FILE* DosNames::open(std::string_view dos_name, const char* mode) const
 {
     if (!mode) {
@@ -272,7 +308,10 @@ std::FILE* DosNames::open(std::string_view dos_name, const char* mode) const
         errno = EACCES;
         return nullptr;
     }
-    return std::fopen(path->c_str(), mode);
+    std::FILE* file = std::fopen(path->c_str(), mode);
+    if (file && std::strchr(mode, 'a') && !held_alone(file))
+        return nullptr;
+    return file;
 }
 
 std::FILE* DosNames::create_beside(std::string_view dos_name, std::string& temporary) const
@@ -280,6 +319,10 @@ std::FILE* DosNames::create_beside(std::string_view dos_name, std::string& tempo
     std::optional<fs::path> path = resolve(dos_name, true);
     if (!path)
         return nullptr;
+    if (is_special(*path)) {
+        temporary.clear();
+        return open_in_place(*path);
+    }
     fs::path created;
     std::FILE* file = dosdeck::create_beside(*path, created);
     if (!file)
