@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "allocation.h"
 #include "dosdeck/graphics.h"
@@ -433,6 +435,10 @@ TEST_F(BmpviewProgram, ACaptureToAFifoIsWrittenAsItIs)
     std::thread reader([&] { read = ReadBytes(Capture()); });
     auto picture = Make(Pattern(100, 50, { kColors[4] }), "-type truecolor", "bmp3:red.bmp");
     auto result = Run(picture.string(), m_dir);
+    // Where nothing was written, the reader still waits for a writer.
+    const int unblock = open(Capture().c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        close(unblock);
     reader.join();
     EXPECT_EQ(result.status, 0) << result.err;
     ASSERT_EQ(read.size(), 38118u);
