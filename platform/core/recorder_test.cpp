@@ -373,6 +373,24 @@ TEST_F(RecorderTest, AClosedWindowEndsTheSessionWhereTheReplayEnds)
     EXPECT_EQ(again.trace, live.trace) << contents(m_file);
 }
 
+// A recording that cannot be written to the end fails the run, which says
+// why as its other messages do, by the program's name.
+TEST_F(RecorderTest, ARecordingCutShortFailsTheRunAndSaysWhy)
+{
+    auto batches = clicks_and_keys();
+    batches.push_back({ 21ms, { key(0x011B) } });
+    batches.push_back({ 90ms, { key(0x2D78) } });
+    Played live;
+    ::testing::internal::CaptureStderr();
+    testing::with_file_size_limit(300, [&] { live = play_live(batches, m_file, m_dir); });
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(live.status, 1);
+    EXPECT_EQ(errors, "traced: cannot write the recording to " + m_file.string() + ": File too large\n");
+    const std::string kept = contents(m_file);
+    EXPECT_TRUE(kept.ends_with("\n")) << kept;
+    EXPECT_LE(kept.size(), 300u);
+}
+
 // The replay gives the key where program time next moves; the live session
 // moves it by the least step rather than waiting for real time to catch up.
 TEST_F(RecorderTest, AKeyWhileTheProgramIsAheadOfRealTimeIsReadAtOnce)
