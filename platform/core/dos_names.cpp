@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -271,21 +270,6 @@ bool held_alone(std::FILE* file)
     return false;
 }
 
-// Nothing can take a FIFO's or a device's place: it is written as it is.
-std::FILE* open_in_place(const fs::path& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return nullptr;
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return file;
-}
-
 }  // namespace
 
 std::FILE* DosNames::open(std::string_view dos_name, const char* mode) const
@@ -321,7 +305,7 @@ std::FILE* DosNames::create_beside(std::string_view dos_name, std::string& tempo
         return nullptr;
     if (is_special(*path)) {
         temporary.clear();
-        return open_in_place(*path);
+        return open_special(*path);
     }
     fs::path created;
     std::FILE* file = dosdeck::create_beside(*path, created);

@@ -40,13 +40,16 @@ private:
     int m_fd;
 };
 
-bool write_all(int fd, std::span<const uint8_t> bytes)
+// At `offset` of a file; a FIFO or device takes the bytes where it is.
+bool write_all_at(int fd, std::span<const uint8_t> bytes, bool in_place, uint64_t offset)
 {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = in_place ? ::write(fd, bytes.data(), bytes.size())
+                                   : ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (n < 0)
             return false;
         bytes = bytes.subspan(static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
     }
     return true;
 }
@@ -56,7 +59,7 @@ bool write_all(int fd, std::span<const uint8_t> bytes)
 std::optional<int> write_in_place(const std::filesystem::path& file, std::span<const uint8_t> bytes)
 {
     Descriptor out(::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    if (out.get() < 0 || !write_all(out.get(), bytes) || !out.close())
+    if (out.get() < 0 || !write_all_at(out.get(), bytes, true, 0) || !out.close())
         return errno;
     return std::nullopt;
 }
@@ -103,18 +106,18 @@ int open_beside(const std::filesystem::path& beside, std::string& name)
     return -1;
 }
 
-// At `offset` of a file; a FIFO or device takes the bytes where it is.
-bool write_all_at(int fd, std::span<const uint8_t> bytes, bool in_place, uint64_t offset)
+// The descriptor as a stream to write ("wb"), or null with errno set.
+std::FILE* stream_of(int fd)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = in_place ? ::write(fd, bytes.data(), bytes.size())
-                                   : ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (n < 0)
-            return false;
-        bytes = bytes.subspan(static_cast<size_t>(n));
-        offset += static_cast<uint64_t>(n);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
     }
-    return true;
+    return file;
 }
 
 std::span<const uint8_t> bytes_of(std::string_view text)
@@ -142,16 +145,20 @@ std::FILE* create_beside(const std::filesystem::path& beside, std::filesystem::p
     const int fd = open_beside(beside, name);
     if (fd < 0)
         return nullptr;
-    std::FILE* file = ::fdopen(fd, "wb");
+    std::FILE* file = stream_of(fd);
     if (!file) {
         const int error = errno;
-        ::close(fd);
         ::unlink(name.c_str());
         errno = error;
         return nullptr;
     }
     created = name;
     return file;
+}
+
+std::FILE* open_special(const std::filesystem::path& file)
+{
+    return stream_of(::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
 }
 
 std::optional<int> write_whole(const std::filesystem::path& file, std::span<const uint8_t> bytes)

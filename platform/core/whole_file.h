@@ -34,6 +34,10 @@ std::optional<int> write_whole(const std::filesystem::path& file, std::span<cons
 // else its path in `created`.
 std::FILE* create_beside(const std::filesystem::path& beside, std::filesystem::path& created);
 
+// A FIFO or device, which nothing can take the place of, open to be written
+// as it is ("wb"). Null with errno set on failure.
+std::FILE* open_special(const std::filesystem::path& file);
+
 // A file written as it goes, whole lines at a time, as a recording is. Its
 // first lines go to a new file beside the named one, which takes that one's
 // place once they are written; from then on each write goes to the file in
