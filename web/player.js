@@ -167,7 +167,7 @@ class Player {
     // Given the keyboard as the program opens its screen, the screen needs no ring to say so.
     this.canvas.classList.add('quiet');
     this.canvas.addEventListener('blur', () => this.canvas.classList.remove('quiet'), { once: true });
-    this.canvas.focus();
+    this.canvas.focus({ preventScroll: true });
   }
 
   close() {
@@ -493,7 +493,7 @@ class Player {
 
   // Where the keyboard works the page: the screen or the terminal.
   focusScreen() {
-    if (this.graphicsOpen || (this.graphicsSeen && !this.terminal)) this.canvas.focus();
+    if (this.graphicsOpen || (this.graphicsSeen && !this.terminal)) this.canvas.focus({ preventScroll: true });
     else if (this.terminal) this.terminal.focus();
   }
 
@@ -544,7 +544,7 @@ class Player {
     this.canvas.addEventListener('mousedown', (event) => {
       if (event.button !== 0 && event.button !== 2) return;
       event.preventDefault();
-      this.canvas.focus();
+      this.canvas.focus({ preventScroll: true });
       held.add(event.button);
       this.pointerAt(event);
       this.push(EVENT.button, [buttonOf(event), 1, 0]);
@@ -786,7 +786,7 @@ function showSessionControls(player, program, options) {
   rewind.addEventListener('click', () => {
     if (!player.graphicsOpen) return;
     player.pressKey('F9');
-    player.canvas.focus();
+    player.canvas.focus({ preventScroll: true });
   });
   if (options.saved !== null) {
     const resume = byId('resume');
@@ -860,6 +860,11 @@ export async function play(program, params) {
   byId('player').hidden = false;
   showHelp(program);
   placeControls(program, params);
+  // The keys on a touch screen are in place from the first paint too; pressed
+  // before the program has started, they do nothing.
+  let player = null;
+  if (program.keys.length && isTouchDevice())
+    showTouchKeys(program.keys, (name) => player && player.pressKey(name), byId('keys-left'), byId('keys-right'));
   let options;
   let terminal = null;
   const driveC = new DriveC(FILES.driveC);
@@ -871,13 +876,11 @@ export async function play(program, params) {
     failBeforeStart(program, error.message);
     return;
   }
-  const player = new Player(program, options, terminal, driveC);
+  player = new Player(program, options, terminal, driveC);
   window.dosdeckPage = player;
   showControls(player, program, options);
   reportFaults(player);
   if (options.keepsSession) player.keepSession();
-  if (program.keys.length && isTouchDevice())
-    showTouchKeys(program.keys, (name) => player.pressKey(name), byId('keys-left'), byId('keys-right'));
   attachPads(player, program);
   if (program.asks === 'file' && options.stdin === undefined) offerFilePicking(player);
   if (terminal) terminal.focus();

@@ -220,17 +220,25 @@ describe('nothing of the page is cut off or covered on a phone', () => {
   }
 });
 
-// The layout shifts the page has made, added up as the browser scores them
-// (those right after input excepted).
-function layoutShift() {
-  return new Promise((resolve) => {
-    new PerformanceObserver((list, observer) => {
-      observer.disconnect();
-      resolve(list.getEntries().filter((entry) => !entry.hadRecentInput).reduce((sum, entry) => sum + entry.value, 0));
-    }).observe({ type: 'layout-shift', buffered: true });
-    // No entry at all calls no observer: nothing has shifted.
-    requestAnimationFrame(() => requestAnimationFrame(() => resolve(0)));
-  });
+// Adds up the layout shifts of the page from its start; run before the
+// page's own code. All of them: the test gives no input before it reads
+// them, while the browser under automation marks shifts as come after input.
+function countLayoutShifts() {
+  window.layoutShifts = 0;
+  window.layoutShiftsOf = [];
+  const add = (entries) => {
+    for (const entry of entries) {
+      window.layoutShifts += entry.value;
+      window.layoutShiftsOf.push(...entry.sources.map((source) => source.node?.id || source.node?.nodeName));
+    }
+  };
+  const observer = new PerformanceObserver((list) => add(list.getEntries()));
+  observer.observe({ type: 'layout-shift', buffered: true });
+  // The shifts of the frames drawn so far, those not yet handed to the observer too.
+  window.layoutShiftSoFar = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+    add(observer.takeRecords());
+    resolve(window.layoutShifts);
+  })));
 }
 
 describe('nothing moves once it is shown', () => {
@@ -240,16 +248,22 @@ describe('nothing moves once it is shown', () => {
   for (const [device, options] of [['a phone', MOBILE], ['a desktop', LAYOUTS[0][1]]]) {
     for (const [what, query] of pages) {
       test(`${what} on ${device}: layout shift at most 0.05`, async () => {
-        await playing(options, query, async (page) => {
+        const context = await site.newContext(options);
+        try {
+          await context.addInitScript(countLayoutShifts);
+          const page = await context.newPage();
+          await page.goto(`${site.origin}/index.html?${query}`);
           await page.waitForLoadState('load');
           // Started: its first frame drawn, or its terminal shown.
           if (query && query !== 'program=nosuch') {
             await page.waitForFunction(() => window.dosdeckPage
               && (window.dosdeckFirstFrameMs !== undefined || document.querySelector('#terminal:not([hidden]) .xterm-screen')));
           }
-          const shift = await page.evaluate(layoutShift);
-          assert.ok(shift <= 0.05, `shifted by ${shift.toFixed(3)}`);
-        });
+          const shift = await page.evaluate(() => window.layoutShiftSoFar());
+          assert.ok(shift <= 0.05, `shifted by ${shift.toFixed(3)}: ${await page.evaluate(() => window.layoutShiftsOf.join(' '))}`);
+        } finally {
+          await context.close();
+        }
       });
     }
   }
