@@ -124,7 +124,7 @@ class Player {
     this.stdin = new LineInput((text) => this.terminal && this.terminal.write(text), () => this.wake());
     this.sessions = new SavedSessions();
     // Saved only once the player is done with the Resume that is on offer.
-    this.keepingSession = options.keepsSession && options.saved === null;
+    this.keepingSession = options.keepsSession && options.saved === null && !options.anotherTab;
     this.keptText = null;
     this.keptStamp = null;
     this.keptAt = -Infinity;
@@ -257,7 +257,7 @@ class Player {
     clearTimeout(this.keepTimer);
     try {
       if (script === null) {
-        await this.sessions.drop(this.program.name);
+        if (!this.options.anotherTab) await this.sessions.drop(this.program.name);
       } else {
         await this.sessions.save(this.program.name, script);
         sessionStorage.setItem(CONTINUE + this.program.name, '1');
@@ -323,7 +323,7 @@ class Player {
   // Playing on afresh gives up the session that Resume would have played.
   // The button keeps its place, so that nothing moves under the pointer.
   withdrawResume() {
-    this.keepingSession = true;
+    this.keepingSession = !this.options.anotherTab;
     byId('resume').classList.add('withdrawn');
   }
 
@@ -645,10 +645,30 @@ async function gather(program, params) {
   return options;
 }
 
+// How long a page loaded again waits for the one before it to let go of its session.
+const SESSION_HANDOVER_MS = 500;
+
+// Whether this tab is the one that keeps the program's session, for as long
+// as it is open: one tab of a program at a time, so that two do not write
+// over each other's. A browser without locks has every tab keep it.
+function holdSession(name) {
+  if (!navigator.locks) return Promise.resolve(true);
+  const waiting = new AbortController();
+  setTimeout(() => waiting.abort(), SESSION_HANDOVER_MS);
+  return new Promise((resolve) => {
+    navigator.locks.request('dosdeck-session-' + name, { signal: waiting.signal }, () => {
+      resolve(true);
+      return new Promise(() => {});  // held until the page goes
+    }).catch(() => resolve(false));
+  });
+}
+
 // The session kept from before, played on at once after a rewind or a
 // Resume, else offered; and whether the last one was dropped.
 async function gatherSession(program, options) {
   options.saved = null;
+  options.anotherTab = !(await holdSession(program.name));
+  if (options.anotherTab) return;
   try {
     options.saved = await new SavedSessions().load(program.name);
   } catch (error) {
@@ -793,7 +813,9 @@ function showSessionControls(player, program, options) {
     resume.classList.remove('withdrawn');
     resume.addEventListener('click', () => player.leaveFor(options.saved));
   }
-  if (options.dropped)
+  if (options.anotherTab)
+    showMessage(`${program.name} is open in another tab, which keeps its session for Resume; this tab's is not kept.`);
+  else if (options.dropped)
     showMessage(`The kept session of ${program.name} ${options.dropped}, so it was dropped, and the program starts afresh.`, true);
   else if (options.sessionProblem)
     showMessage('Sessions cannot be kept for Resume: ' + options.sessionProblem);

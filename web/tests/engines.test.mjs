@@ -18,7 +18,11 @@ const ENDED = '^(done [0-9a-f]{64}|\\S+ — (ended|stopped|failed).*)$';
 const firstFrame = () => window.dosdeckFirstFrameMs !== undefined;
 const shows = (text) => document.getElementById('stdout').textContent.includes(text);
 const hasEnded = (ended) => new RegExp(ended).test(document.title);
-const visible = (id) => { const element = document.getElementById(id); return !!element && !element.hidden && element.offsetParent !== null; };
+// Shown, and not only holding its place (as Resume does until there is a session to offer).
+const visible = (id) => {
+  const element = document.getElementById(id);
+  return !!element && element.getClientRects().length > 0 && getComputedStyle(element).visibility === 'visible';
+};
 // The element that has the keyboard: its id, or the terminal's.
 const focused = () => (document.getElementById('terminal').contains(document.activeElement)
   ? 'terminal' : document.activeElement.id || document.activeElement.tagName);

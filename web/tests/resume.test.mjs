@@ -413,3 +413,27 @@ describe('Rewind', () => {
     });
   });
 });
+
+describe('two tabs of one program', () => {
+  test("the second neither offers nor overwrites the first one's session, and says so", async () => {
+    await withPage(async (first) => {
+      await playAndPause(first);
+      const script = await kept(first, 'serpent');
+      assert.match(script, /^key p$/m);
+      const second = await site.context.newPage();
+      await second.goto(site.origin + '/index.html?program=serpent');
+      await waitForFirstFrame(second);
+      await untilShown(second, /^serpent is open in another tab, which keeps its session for Resume; this tab's is not kept\.$/);
+      assert.equal(await second.isVisible('#resume'), false);
+      await second.keyboard.press('ArrowUp');
+      await second.keyboard.press('p');
+      await second.close({ runBeforeUnload: true });  // a tab that goes keeps its session at once, when it keeps one
+      assert.equal(await kept(first, 'serpent'), script, "the first tab's session is still the one kept");
+      await first.bringToFront();
+      await first.focus('#canvas');
+      await first.keyboard.press('p');
+      assert.equal(await endGame(first), 'serpent — ended');
+      assert.equal(await kept(first, 'serpent'), null);
+    });
+  });
+});
