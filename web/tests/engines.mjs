@@ -219,13 +219,24 @@ export const ENGINES = [
           let release;
           previous = new Promise((resolve) => { release = resolve; });
           await turn;
-          const session = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
-            browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
-          }).build();
+          let session;
+          try {
+            session = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+              browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+            }).build();
+          } catch (error) {
+            release();
+            throw error;
+          }
           const tab = new SeleniumTab(session, Key);
           const quit = tab.close.bind(tab);
           tab.close = () => quit().finally(release);
-          await tab.resize(viewport?.width ?? 1400, viewport?.height ?? 1100);
+          try {
+            await tab.resize(viewport?.width ?? 1400, viewport?.height ?? 1100);
+          } catch (error) {
+            await tab.close().catch(() => {});
+            throw error;
+          }
           return tab;
         },
         async close() {

@@ -59,6 +59,10 @@ function sessionPerProgram() {
   });
 }
 
+// A check that hangs (a driver that no longer answers) fails by its name rather than hold the run up.
+const CHECK_TIMEOUT_MS = 120000;
+const check = (name, options, body) => test(name, { timeout: CHECK_TIMEOUT_MS, ...options }, body);
+
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Until condition() holds, over the page's loads meanwhile.
@@ -96,7 +100,7 @@ function checksIn(engine) {
     }
   }
 
-  test('the engine is the one named', () => inTab(async (tab) => {
+  check('the engine is the one named', {}, () => inTab(async (tab) => {
     await tab.goto(origin + '/index.html');
     const agent = await tab.evaluate(() => navigator.userAgent);
     const engines = { chromium: /Chrome\//, firefox: /Gecko\/\d+ Firefox\//, webkit: /^(?!.*Chrome).*AppleWebKit\/.* Safari\// };
@@ -106,7 +110,7 @@ function checksIn(engine) {
   describe('every program starts and plays a session of the corpus to its kept end',
     { skip: engine.name === 'chromium' && 'Chromium plays the whole corpus in replays.test.mjs' }, () => {
       for (const session of sessionPerProgram()) {
-        test(session.id, () => inTab(async (tab) => {
+        check(session.id, {}, () => inTab(async (tab) => {
           const stdin = session.stdin ? fs.readFileSync(session.stdin, 'utf8') : null;
           await tab.goto(pageUrl(origin, session.program, { script: fs.readFileSync(session.script, 'utf8'), stdin }));
           await tab.waitFor(hasEnded, ENDED, 60000);
@@ -121,7 +125,7 @@ function checksIn(engine) {
       }
     });
 
-  test('the keyboard walks from the screen through the bar and back; the program gets none of it', () => inTab(async (tab) => {
+  check('the keyboard walks from the screen through the bar and back; the program gets none of it', {}, () => inTab(async (tab) => {
     await tab.goto(origin + '/index.html?program=serpent');
     await tab.waitFor(firstFrame);
     await tab.click('#canvas');
@@ -140,7 +144,7 @@ function checksIn(engine) {
     assert.equal(await tab.waitFor(() => /ended/.test(document.title) && document.title), 'serpent — ended');
   }));
 
-  test('a line typed in the terminal reaches the program once', () => inTab(async (tab) => {
+  check('a line typed in the terminal reaches the program once', {}, () => inTab(async (tab) => {
     await tab.goto(origin + '/index.html?program=spiralfill');
     await tab.waitFor(shows, 'n=?');
     assert.equal(await tab.evaluate(focused), 'terminal');
@@ -154,7 +158,7 @@ function checksIn(engine) {
     assert.equal(await tab.waitFor(() => /ended/.test(document.title) && document.title), 'spiralfill — ended');
   }));
 
-  test('a game reloaded mid-way is offered again and resumes to the screen it was left on', () => inTab(async (tab) => {
+  check('a game reloaded mid-way is offered again and resumes to the screen it was left on', {}, () => inTab(async (tab) => {
     await tab.goto(origin + '/index.html?program=serpent');
     await tab.waitFor(firstFrame);
     await tab.press('ArrowDown');
@@ -171,7 +175,7 @@ function checksIn(engine) {
     assert.equal(await tab.evaluate(visible, 'resume'), false, 'no longer offered');
   }));
 
-  test('F9 goes back in place, without loading the page again', () => inTab(async (tab) => {
+  check('F9 goes back in place, without loading the page again', {}, () => inTab(async (tab) => {
     await tab.goto(origin + '/index.html?program=serpent');
     await tab.waitFor(firstFrame);
     await tab.evaluate(() => { window.rewindMarker = 'the same page'; });
@@ -184,9 +188,9 @@ function checksIn(engine) {
     assert.equal(await tab.title(), 'serpent — dosdeck', 'still playing');
   }));
 
-  test('a shared session plays', { skip: 'the page has no shared session yet' }, () => {});
+  check('a shared session plays', { skip: 'the page has no shared session yet' }, () => {});
 
-  test('after a first visit a game and a console program play offline', async (t) => {
+  check('after a first visit a game and a console program play offline', {}, async (t) => {
     const own = await serveSite(siteDir);
     const at = `http://127.0.0.1:${own.address().port}`;
     try {
