@@ -167,6 +167,8 @@ const onPath = (program) => spawnSync('sh', ['-c', `command -v ${program}`]).sta
 export const ENGINES = [
   {
     name: 'chromium',
+    // How many of its checks run at once.
+    atOnce: 4,
     missing: () => (onPath('chromium') || onPath('chromium-browser') ? null : 'chromium is not installed'),
     async launch() {
       const { chromium } = await import('playwright-core');
@@ -182,6 +184,7 @@ export const ENGINES = [
   },
   {
     name: 'firefox',
+    atOnce: 4,
     missing: () => (fs.existsSync(FIREFOX) ? null : 'firefox-esr is not installed'),
     async launch() {
       const { default: puppeteer } = await import('puppeteer-core');
@@ -200,6 +203,8 @@ export const ENGINES = [
   },
   {
     name: 'webkit',
+    // The driver runs one session at a time: a check waiting its turn would use up its time limit.
+    atOnce: 1,
     missing: () => (!fs.existsSync(MINIBROWSER) ? 'WebKitGTK\'s MiniBrowser is not installed'
       : !onPath('WebKitWebDriver') ? 'webkit2gtk-driver is not installed'
         : !onPath('Xvfb') ? 'xvfb is not installed' : null),

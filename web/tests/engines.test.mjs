@@ -108,7 +108,8 @@ function checksIn(engine) {
   }));
 
   describe('every program starts and plays a session of the corpus to its kept end',
-    { skip: engine.name === 'chromium' && 'Chromium plays the whole corpus in replays.test.mjs' }, () => {
+    { skip: engine.name === 'chromium' && 'Chromium plays the whole corpus in replays.test.mjs', concurrency: engine.atOnce },
+    () => {
       for (const session of sessionPerProgram()) {
         check(session.id, {}, () => inTab(async (tab) => {
           const stdin = session.stdin ? fs.readFileSync(session.stdin, 'utf8') : null;
@@ -220,6 +221,6 @@ function checksIn(engine) {
 
 describe('the page in every engine', { concurrency: true }, () => {
   for (const engine of ENGINES) {
-    describe(engine.name, { skip: engine.missing() ?? false }, () => checksIn(engine));
+    describe(engine.name, { skip: engine.missing() ?? false, concurrency: engine.atOnce }, () => checksIn(engine));
   }
 });
