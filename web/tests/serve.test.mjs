@@ -1,0 +1,235 @@
+// The server of web/build --serve on a small site of its own: what it sends
+// and refuses, and what cannot knock it over (downloads given up, no
+// descriptors left, a site rebuilt underneath it). Needs no browser, only
+// npm ci in web/.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import module from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+
+import { serveSite } from '../serve.mjs';
+
+const serveScript = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'serve.mjs');
+const BIG = 8 << 20;
+// A server that falls over leaves its test waiting: it fails at this.
+const timeout = 30000;
+let site;
+
+before(() => {
+  site = fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-serve-'));
+  const write = (name, body) => {
+    fs.mkdirSync(path.dirname(path.join(site, name)), { recursive: true });
+    fs.writeFileSync(path.join(site, name), body);
+  };
+  const script = 'export const answer = 42;\n'.repeat(200);
+  write('index.html', '<!doctype html><p>the index</p>');
+  write('page.js', script);
+  write('page.js.br', zlib.brotliCompressSync(script));
+  write('page.js.gz', zlib.gzipSync(script));
+  write('programs/big.wasm', Buffer.alloc(BIG, 7));
+  fs.mkdirSync(path.join(site, 'folder'));
+  fs.writeFileSync(path.join(path.dirname(site), 'dosdeck-serve-outside.txt'), 'outside');
+});
+
+after(() => {
+  fs.rmSync(site, { recursive: true, force: true });
+  fs.rmSync(path.join(path.dirname(site), 'dosdeck-serve-outside.txt'), { force: true });
+});
+
+// One request, its body read whole (or as far as it came).
+function request(port, file, { method = 'GET', headers = {} } = {}) {
+  return new Promise((resolve) => {
+    const sent = http.request({ host: '127.0.0.1', port, path: file, method, headers }, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
+      response.on('error', () => resolve({ status: 'cut', body: Buffer.concat(chunks) }));
+    });
+    sent.on('error', (error) => resolve({ status: error.code }));
+    sent.end();
+  });
+}
+
+// A download given up after its first bytes.
+function givenUp(port, file) {
+  return new Promise((resolve) => {
+    const sent = http.get({ host: '127.0.0.1', port, path: file }, (response) => {
+      response.once('data', () => {
+        sent.destroy();
+        resolve(response.statusCode);
+      });
+    });
+    sent.on('error', (error) => resolve(error.code));
+  });
+}
+
+// node web/serve.mjs SITE 0, in a shell with the descriptor limit given if any;
+// resolves once it says its address.
+function serverProcess(limit = null) {
+  const child = spawn('bash', ['-c', `${limit ? 'ulimit -n "$0" && ' : ''}exec node "$1" "$2" 0`, String(limit), serveScript, site],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '';
+  return new Promise((resolve, reject) => {
+    child.stdout.on('data', (chunk) => {
+      said += chunk;
+      const port = /127\.0\.0\.1:(\d+)\//.exec(said);
+      if (port) resolve({ child, port: Number(port[1]) });
+    });
+    child.on('exit', (status) => reject(new Error(`the server ended with ${status} before serving`)));
+  });
+}
+
+function stop(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolve();
+    child.once('exit', resolve);
+    child.kill();
+  });
+}
+
+const descriptors = (pid) => fs.readdirSync(`/proc/${pid}/fd`).length;
+
+// The server gives a descriptor back once it has seen the client go: wait
+// for that, up to a deadline.
+async function descriptorsSettle(pid, most) {
+  const end = Date.now() + 10000;
+  while (descriptors(pid) > most && Date.now() < end) await new Promise((resolve) => setTimeout(resolve, 20));
+  return descriptors(pid);
+}
+
+describe('what the server sends', () => {
+  let server;
+  let port;
+  before(async () => {
+    server = await serveSite(site);
+    port = server.address().port;
+  });
+  after(() => server.close());
+
+  test('a file as it is or compressed, as the request takes it, and revalidated by its tag', { timeout }, async () => {
+    const plain = fs.readFileSync(path.join(site, 'page.js'));
+    const cases = [
+      { encoding: undefined, sent: undefined, decode: (body) => body },
+      { encoding: 'gzip, deflate, br', sent: 'br', decode: zlib.brotliDecompressSync },
+      { encoding: 'gzip', sent: 'gzip', decode: zlib.gunzipSync },
+      { encoding: 'identity', sent: undefined, decode: (body) => body },
+    ];
+    for (const { encoding, sent, decode } of cases) {
+      const got = await request(port, '/page.js', { headers: encoding ? { 'Accept-Encoding': encoding } : {} });
+      assert.equal(got.status, 200, encoding);
+      assert.equal(got.headers['content-encoding'], sent, encoding);
+      assert.equal(got.headers['content-type'], 'text/javascript; charset=utf-8', encoding);
+      assert.equal(got.headers.vary, 'Accept-Encoding', encoding);
+      assert.ok(decode(got.body).equals(plain), encoding);
+      const again = await request(port, '/page.js', { headers: { ...(encoding ? { 'Accept-Encoding': encoding } : {}), 'If-None-Match': got.headers.etag } });
+      assert.equal(again.status, 304, encoding);
+    }
+    const index = await request(port, '/');
+    assert.equal(index.status, 200);
+    assert.match(index.body.toString(), /the index/);
+    assert.equal((await request(port, '/programs/big.wasm', { method: 'HEAD' })).headers['content-type'], 'application/wasm');
+  });
+
+  test('a file rewritten meanwhile is sent as it now is, under another tag', { timeout }, async () => {
+    const file = path.join(site, 'changing.txt');
+    fs.writeFileSync(file, 'first');
+    const first = await request(port, '/changing.txt');
+    fs.writeFileSync(file, 'second, longer');
+    const second = await request(port, '/changing.txt', { headers: { 'If-None-Match': first.headers.etag } });
+    assert.equal(second.status, 200);
+    assert.equal(second.body.toString(), 'second, longer');
+    fs.rmSync(file);
+    assert.equal((await request(port, '/changing.txt')).status, 404);
+  });
+
+  test('nothing outside the site, no folder, no compressed copy by its own name, only GET and HEAD', { timeout }, async () => {
+    const cases = [
+      ['/../dosdeck-serve-outside.txt', 404],
+      ['/%2e%2e/dosdeck-serve-outside.txt', 404],
+      ['/..%2fdosdeck-serve-outside.txt', 404],
+      ['/page.js.br', 404],
+      ['/page.js%2Egz', 404],
+      ['/folder', 404],
+      ['/folder/', 404],
+      ['/no-such-file', 404],
+      ['/%E0%A4%A', 404],
+      ['/page.js\u0000', 404],
+    ];
+    for (const [file, status] of cases) assert.equal((await request(port, encodeURI(file).replace(/%25/g, '%'))).status, status, file);
+    const posted = await request(port, '/page.js', { method: 'POST' });
+    assert.equal(posted.status, 405);
+    assert.equal(posted.headers.allow, 'GET, HEAD');
+  });
+
+  test('a file gone, or become a folder, between being found and being opened costs that request only', { timeout }, async () => {
+    const file = path.join(site, 'rebuilt.txt');
+    const open = fs.createReadStream;
+    try {
+      for (const rebuild of [() => fs.rmSync(file), () => { fs.rmSync(file); fs.mkdirSync(file); }]) {
+        fs.writeFileSync(file, 'x'.repeat(100000));
+        // The site is rebuilt at the worst moment: after the lookup, before the open.
+        fs.createReadStream = (...args) => {
+          rebuild();
+          return open(...args);
+        };
+        module.syncBuiltinESMExports();
+        const got = await request(port, '/rebuilt.txt');
+        fs.createReadStream = open;
+        module.syncBuiltinESMExports();
+        assert.ok(got.status === 'cut' || got.status === 'ECONNRESET' || got.status === 404, String(got.status));
+        assert.equal((await request(port, '/index.html')).status, 200, 'the server serves on');
+        fs.rmSync(file, { recursive: true, force: true });
+      }
+    } finally {
+      fs.createReadStream = open;
+      module.syncBuiltinESMExports();
+    }
+  });
+});
+
+describe('what cannot knock the server over', () => {
+  test('downloads given up give their descriptors back', { timeout }, async () => {
+    const { child, port } = await serverProcess();
+    try {
+      assert.equal((await request(port, '/index.html')).status, 200);
+      const before = descriptors(child.pid);
+      for (let i = 0; i < 200; i++) assert.equal(await givenUp(port, '/programs/big.wasm'), 200);
+      assert.ok(await descriptorsSettle(child.pid, before + 2) <= before + 2, `${before} descriptors before`);
+    } finally {
+      await stop(child);
+    }
+  });
+
+  test('with 256 descriptors, 300 downloads given up at once leave it serving', { timeout }, async () => {
+    const { child, port } = await serverProcess(256);
+    try {
+      await Promise.all(Array.from({ length: 300 }, () => givenUp(port, '/programs/big.wasm')));
+      const got = await request(port, '/programs/big.wasm');
+      assert.equal(got.status, 200);
+      assert.equal(got.body.length, BIG);
+      assert.equal(child.exitCode, null);
+    } finally {
+      await stop(child);
+    }
+  });
+
+  test('a port taken is told, with status 1; port 0 is any free one', { timeout }, async () => {
+    const { child, port } = await serverProcess();
+    try {
+      const second = spawn('node', [serveScript, site, String(port)], { stdio: ['ignore', 'pipe', 'pipe'] });
+      let said = '';
+      second.stderr.on('data', (chunk) => (said += chunk));
+      const status = await new Promise((resolve) => second.on('exit', resolve));
+      assert.equal(status, 1);
+      assert.match(said, new RegExp(`port ${port} is taken by another program`));
+    } finally {
+      await stop(child);
+    }
+  });
+});
