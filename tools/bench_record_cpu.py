@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """What recording costs: blockfall's share of a core in a window under Xvfb,
 in play and paused, with and without DOSDECK_RECORD.
 
@@ -10,6 +10,7 @@ of them alike, and the median is shown.
 
     tools/bench_record_cpu.py BIN_DIR [SECONDS] [ROUNDS]
 """
+import argparse
 import os
 import statistics
 import subprocess
@@ -17,7 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "platform", "testing"))
-from xwindow import find_window, private_display, require, xdotool  # noqa: E402
+from xwindow import find_window, positive, private_display, require, xdotool  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -51,10 +52,18 @@ def share(program, env, folder, paused, recording, seconds):
 
 
 def main():
+    parser = argparse.ArgumentParser(prog="tools/bench_record_cpu.py", description=__doc__.split("\n\n")[0])
+    parser.add_argument("bin_dir", metavar="BIN_DIR", help="the built programs, e.g. build/bin")
+    parser.add_argument("seconds", metavar="SECONDS", nargs="?", type=positive(float), default=10.0,
+                        help="how long each case measures (default 10)")
+    parser.add_argument("rounds", metavar="ROUNDS", nargs="?", type=positive(int), default=3,
+                        help="rounds of each case, the median counts (default 3)")
+    options = parser.parse_args()
+    if not os.access(os.path.join(options.bin_dir, "blockfall"), os.X_OK):
+        parser.error(f"no blockfall in {options.bin_dir}: name the folder of the built programs")
     require()
-    program = os.path.join(os.path.abspath(sys.argv[1]), "blockfall")
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    program = os.path.join(os.path.abspath(options.bin_dir), "blockfall")
+    seconds, rounds = options.seconds, options.rounds
     cases = [(paused, recording) for paused in (False, True) for recording in (False, True)]
     shares = {case: [] for case in cases}
     with private_display("dosdeck-record-cpu-") as (_, folder, env):

@@ -17,6 +17,17 @@ VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0,
 IMAGEMAGICK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "imagemagick")
 
 
+def positive(kind):
+    """An argparse type: a number of that kind above 0."""
+    def parse(text):
+        value = kind(text)
+        if not value > 0:
+            raise ValueError(text)
+        return value
+    parse.__name__ = kind.__name__
+    return parse
+
+
 def skip(why):
     print("skipped:", why)
     sys.exit(SKIP)

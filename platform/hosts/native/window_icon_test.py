@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The window's icon under Xvfb: 32 x 32, the sixteen colours of the screen
 four by four in a grey frame, as the window manager reads it.
 
