@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 // npm ci in web/ (web/build runs it) installs it.
 const sirv = await import('sirv').then((module) => module.default, () => null);
 
+const ADDRESS_LIMIT = 4 << 20;
 const TYPES = {
   '.js': 'text/javascript; charset=utf-8',
   '.mjs': 'text/javascript; charset=utf-8',
@@ -81,7 +82,9 @@ export function siteHandler(root) {
 
 export function serveSite(root, port = 0) {
   if (!sirv) throw new Error('the server library is not installed: web/build installs it (npm ci in web/)');
-  const server = http.createServer(siteHandler(path.resolve(root)));
+  // An input script in the address (?input=data:...) may be as long as the
+  // browser lets an address be (2 MB in Chromium), not only node's 16 KiB.
+  const server = http.createServer({ maxHeaderSize: ADDRESS_LIMIT }, siteHandler(path.resolve(root)));
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => {

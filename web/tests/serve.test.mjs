@@ -136,6 +136,12 @@ describe('what the server sends', () => {
     assert.equal((await request(port, '/programs/big.wasm', { method: 'HEAD' })).headers['content-type'], 'application/wasm');
   });
 
+  test('an address as long as a browser sends, a script of a megabyte in it', { timeout }, async () => {
+    const got = await request(port, '/index.html?input=data:,' + 'key%20Space%0A'.repeat(80000));
+    assert.equal(got.status, 200);
+    assert.match(got.body.toString(), /the index/);
+  });
+
   test('a file rewritten meanwhile is sent as it now is, under another tag', { timeout }, async () => {
     const file = path.join(site, 'changing.txt');
     fs.writeFileSync(file, 'first');
