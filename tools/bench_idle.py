@@ -10,7 +10,6 @@ picdial's clock are programs at work, for comparison.
 
     tools/bench_idle.py BIN_DIR [SECONDS] [ROUNDS]
 """
-import argparse
 import os
 import statistics
 import subprocess
@@ -19,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "platform", "testing"))
 from processes import tree  # noqa: E402
-from xwindow import find_window, positive, private_display, require, xdotool  # noqa: E402
+from xwindow import bench_arguments, find_window, private_display, require, xdotool  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 # picdial finds its pictures in its current folder.
@@ -70,16 +69,7 @@ def one_round(bin_dir, name, keys, stdin_text, env, seconds):
 
 
 def main():
-    parser = argparse.ArgumentParser(prog="tools/bench_idle.py", description=__doc__.split("\n\n")[0])
-    parser.add_argument("bin_dir", metavar="BIN_DIR", help="the built programs, e.g. build/bin")
-    parser.add_argument("seconds", metavar="SECONDS", nargs="?", type=positive(float), default=10.0,
-                        help="how long each round measures (default 10)")
-    parser.add_argument("rounds", metavar="ROUNDS", nargs="?", type=positive(int), default=3,
-                        help="rounds of each case, the median counts (default 3)")
-    options = parser.parse_args()
-    if not os.access(os.path.join(options.bin_dir, "serpent"), os.X_OK):
-        parser.error(f"no serpent in {options.bin_dir}: name the folder of the built programs")
-    bin_dir, seconds, rounds = os.path.abspath(options.bin_dir), options.seconds, options.rounds
+    bin_dir, seconds, rounds = bench_arguments("tools/bench_idle.py", __doc__, "serpent")
     require()
     cases = [
         ("serpent paused", "serpent", ["p"], None),

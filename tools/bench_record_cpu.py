@@ -10,7 +10,6 @@ of them alike, and the median is shown.
 
     tools/bench_record_cpu.py BIN_DIR [SECONDS] [ROUNDS]
 """
-import argparse
 import os
 import statistics
 import subprocess
@@ -18,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "platform", "testing"))
-from xwindow import find_window, positive, private_display, require, xdotool  # noqa: E402
+from xwindow import bench_arguments, find_window, private_display, require, xdotool  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -52,18 +51,9 @@ def share(program, env, folder, paused, recording, seconds):
 
 
 def main():
-    parser = argparse.ArgumentParser(prog="tools/bench_record_cpu.py", description=__doc__.split("\n\n")[0])
-    parser.add_argument("bin_dir", metavar="BIN_DIR", help="the built programs, e.g. build/bin")
-    parser.add_argument("seconds", metavar="SECONDS", nargs="?", type=positive(float), default=10.0,
-                        help="how long each case measures (default 10)")
-    parser.add_argument("rounds", metavar="ROUNDS", nargs="?", type=positive(int), default=3,
-                        help="rounds of each case, the median counts (default 3)")
-    options = parser.parse_args()
-    if not os.access(os.path.join(options.bin_dir, "blockfall"), os.X_OK):
-        parser.error(f"no blockfall in {options.bin_dir}: name the folder of the built programs")
+    bin_dir, seconds, rounds = bench_arguments("tools/bench_record_cpu.py", __doc__, "blockfall")
     require()
-    program = os.path.join(os.path.abspath(options.bin_dir), "blockfall")
-    seconds, rounds = options.seconds, options.rounds
+    program = os.path.join(bin_dir, "blockfall")
     cases = [(paused, recording) for paused in (False, True) for recording in (False, True)]
     shares = {case: [] for case in cases}
     with private_display("dosdeck-record-cpu-") as (_, folder, env):
