@@ -31,15 +31,27 @@ function decodedPath(url) {
   }
 }
 
+// The size of the file each response sends, as it was when looked up.
+const sizes = new WeakMap();
+
 // The library pipes a read stream into the response and leaves it there: a
 // download the client gives up would keep its descriptor for good, and an
 // open that fails (the file gone or become a folder since it was found, or
 // no descriptor left) would be an error nobody listens for, which ends the
-// process. The response's headers are out by then, so a failed open cuts
-// the response.
+// process. It also reads to the file's end, wherever that now is: a file
+// rewritten longer meanwhile would send more than its length said, which the
+// next response on the connection would be taken for. So the stream stops at
+// that length, and a response that came out shorter, or whose file could not
+// be opened once its headers were out, is cut.
 function guarded(response) {
   response.once('pipe', (file) => {
+    const size = sizes.get(response);
+    const whole = file.start === undefined && file.end === Infinity;
+    if (whole) file.end = size - 1;
     file.once('error', () => response.destroy());
+    file.once('end', () => {
+      if (whole && file.bytesRead < size) response.destroy();
+    });
     response.once('close', () => file.destroy());
   });
   return response;
@@ -55,7 +67,8 @@ export function siteHandler(root) {
     etag: true,
     brotli: true,
     gzip: true,
-    setHeaders: (response, pathname) => {
+    setHeaders: (response, pathname, stats) => {
+      sizes.set(response, stats.size);
       const type = TYPES[path.extname(pathname)];
       if (type) response.setHeader('Content-Type', type);
     },

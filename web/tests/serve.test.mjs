@@ -7,6 +7,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import module from 'node:module';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -53,6 +54,29 @@ function request(port, file, { method = 'GET', headers = {} } = {}) {
     });
     sent.on('error', (error) => resolve({ status: error.code }));
     sent.end();
+  });
+}
+
+// Two requests sent at once over one connection, the second closing it: the
+// first response's status (null for none), its body as long as its headers
+// said (or as far as it came), and what came after that.
+function pipelined(port, first, second) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1', () => {
+      socket.write(`GET ${first} HTTP/1.1\r\nHost: site\r\n\r\nGET ${second} HTTP/1.1\r\nHost: site\r\nConnection: close\r\n\r\n`);
+    });
+    const chunks = [];
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      const all = Buffer.concat(chunks);
+      const head = all.indexOf('\r\n\r\n');
+      if (head < 0) return resolve({ status: null, body: all, rest: '' });
+      const headers = all.subarray(0, head).toString();
+      const length = Number(/content-length: *(\d+)/i.exec(headers)?.[1]);
+      const body = all.subarray(head + 4, head + 4 + length);
+      resolve({ status: Number(headers.split(' ')[1]), body, rest: all.subarray(head + 4 + length).toString() });
+    });
   });
 }
 
@@ -173,23 +197,36 @@ describe('what the server sends', () => {
     assert.equal(posted.headers.allow, 'GET, HEAD');
   });
 
-  test('a file gone, or become a folder, between being found and being opened costs that request only', { timeout }, async () => {
+  test('a file rebuilt between being found and being read costs that request only, never the connection', { timeout }, async () => {
     const file = path.join(site, 'rebuilt.txt');
+    const before = 'x'.repeat(100000);
+    // Sent whole, at the length its headers gave, and the next response after it.
+    const whole = ({ status, body, rest }) => status === 200 && body.toString() === before && rest.startsWith('HTTP/1.1 200');
+    // No response, or one cut short with nothing in it that the client would take for its body.
+    const cut = ({ status, body, rest }) => rest === '' && (status === null
+      || (status === 200 && body.length < before.length && !body.includes('HTTP/1.1')));
+    const cases = [
+      { what: 'gone', rebuild: () => fs.rmSync(file), sent: cut },
+      { what: 'become a folder', rebuild: () => { fs.rmSync(file); fs.mkdirSync(file); }, sent: cut },
+      { what: 'grown', rebuild: () => fs.appendFileSync(file, 'more than it was'), sent: whole },
+      { what: 'shrunk', rebuild: () => fs.truncateSync(file, 10), sent: cut },
+    ];
     const open = fs.createReadStream;
     try {
-      for (const rebuild of [() => fs.rmSync(file), () => { fs.rmSync(file); fs.mkdirSync(file); }]) {
-        fs.writeFileSync(file, 'x'.repeat(100000));
-        // The site is rebuilt at the worst moment: after the lookup, before the open.
+      for (const { what, rebuild, sent } of cases) {
+        fs.writeFileSync(file, before);
+        // The site is rebuilt at the worst moment: after the lookup, as the file is opened.
         fs.createReadStream = (...args) => {
+          const stream = open(...args);
           rebuild();
-          return open(...args);
+          return stream;
         };
         module.syncBuiltinESMExports();
-        const got = await request(port, '/rebuilt.txt');
+        const got = await pipelined(port, '/rebuilt.txt', '/index.html');
         fs.createReadStream = open;
         module.syncBuiltinESMExports();
-        assert.ok(got.status === 'cut' || got.status === 'ECONNRESET' || got.status === 404, String(got.status));
-        assert.equal((await request(port, '/index.html')).status, 200, 'the server serves on');
+        assert.ok(sent(got), `${what}: ${got.status}, ${got.body.length} bytes, then '${got.rest.slice(0, 20)}'`);
+        assert.equal((await request(port, '/index.html')).status, 200, `${what}: the server serves on`);
         fs.rmSync(file, { recursive: true, force: true });
       }
     } finally {
