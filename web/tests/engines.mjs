@@ -168,7 +168,7 @@ export const ENGINES = [
   {
     name: 'chromium',
     // How many of its checks run at once.
-    atOnce: 4,
+    atOnce: 2,
     missing: () => (onPath('chromium') || onPath('chromium-browser') ? null : 'chromium is not installed'),
     async launch() {
       const { chromium } = await import('playwright-core');
@@ -184,7 +184,7 @@ export const ENGINES = [
   },
   {
     name: 'firefox',
-    atOnce: 4,
+    atOnce: 2,
     missing: () => (fs.existsSync(FIREFOX) ? null : 'firefox-esr is not installed'),
     async launch() {
       const { default: puppeteer } = await import('puppeteer-core');
