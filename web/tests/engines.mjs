@@ -162,6 +162,31 @@ async function driverReady(port) {
   throw new Error('WebKitWebDriver did not answer');
 }
 
+// A MiniBrowser session; one whose browser does not come up in time (as
+// happens on a loaded machine) is given up and asked for once more.
+const SESSION_START_MS = 30000;
+
+async function newSession(Builder, port) {
+  for (let attempt = 1; ; ++attempt) {
+    const building = new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+      browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+    }).build();
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error(`MiniBrowser did not start in ${SESSION_START_MS / 1000} s`)), SESSION_START_MS);
+    });
+    try {
+      return await Promise.race([building, late]);
+    } catch (error) {
+      // The session may still come: it is ended then, so that the driver is free for the next.
+      building.then((session) => session.quit(), () => {});
+      if (attempt === 2) throw error;
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+}
+
 const onPath = (program) => spawnSync('sh', ['-c', `command -v ${program}`]).status === 0;
 
 export const ENGINES = [
@@ -226,9 +251,7 @@ export const ENGINES = [
           await turn;
           let session;
           try {
-            session = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
-              browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
-            }).build();
+            session = await newSession(Builder, port);
           } catch (error) {
             release();
             throw error;
