@@ -477,6 +477,14 @@ std::optional<Nanos> ScriptPlayer::next_stop(Nanos now) const
     return std::nullopt;
 }
 
+Nanos ScriptPlayer::quiet_until(Nanos now) const
+{
+    auto events = m_script.events();
+    if (m_next < events.size())
+        return events[m_next].at;
+    return std::max(now, m_script.end());
+}
+
 const ScriptEvent* ScriptPlayer::next_unshown() const
 {
     auto events = m_script.events();

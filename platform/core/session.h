@@ -75,6 +75,9 @@ private:
     void rewind_if_asked();
     void offer_checkpoint();
     void take_input();
+    void note_quiet_stretch(Nanos now);
+    // Before the script's next event, with nothing else to take input for.
+    bool in_quiet_stretch() const { return m_clock.now() < m_quiet_until; }
     bool pump();
     bool handle_events();
     void hand_over_live();
@@ -122,6 +125,7 @@ private:
     std::vector<InputEvent> m_events;   // as the screen last reported them
     std::vector<InputEvent> m_pending;  // live input the screen reported, for the take that follows
     Nanos m_taken_at { -1 };            // the program time input was last taken at
+    Nanos m_quiet_until { Nanos::min() };  // takes before then have nothing to do
     bool m_quit_taken { false };        // the window was closed: live input is used up
     std::vector<InputEvent> m_after_rewind;  // the screen's input that came after F9
 
