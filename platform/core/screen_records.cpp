@@ -61,11 +61,10 @@ bool ScreenRecords::snap(const ScriptEvent& snap) const
 
 const std::string& ScreenRecords::hash()
 {
-    if (m_changes_hashed != m_screen.changes()) {
-        m_hash = sha256_hex(m_screen.pixels());
-        m_changes_hashed = m_screen.changes();
-    }
-    return m_hash;
+    if (m_changes_hashed == m_screen.changes())
+        return m_digest.last();
+    m_changes_hashed = m_screen.changes();
+    return m_digest.of(m_screen);
 }
 
 std::optional<ScreenRecords::Differing> ScreenRecords::check(const ScriptEvent& check, bool report)

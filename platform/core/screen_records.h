@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framebuffer.h"
+#include "screen_digest.h"
 #include "screen_hasher.h"
 #include "script.h"
 
@@ -84,8 +85,8 @@ private:
     uint64_t m_changes_given { 0 };                  // the screen's change count at the newest check
     std::string m_hash_taken;                        // of the newest check taken back
     std::unique_ptr<Framebuffer> m_copy_taken;       // the screen that check hashed
-    uint64_t m_changes_hashed { 0 };                 // the screen's change count at m_hash
-    std::string m_hash;
+    uint64_t m_changes_hashed { 0 };                 // the screen's change count at the last hash()
+    ScreenDigest m_digest;
     std::unique_ptr<Framebuffer> m_differing_screen;
 };
 

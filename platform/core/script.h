@@ -109,6 +109,10 @@ public:
     bool goes_live() const { return !m_events.empty() && m_events.back().kind == ScriptEvent::Kind::Live; }
 
 private:
+    // parse, telling `parsed` how far into the text it has come now and then:
+    // what lies before that is never read again.
+    static Script parse(std::string_view text, std::string_view file_name, void (*parsed)(std::string_view, size_t));
+
     std::vector<ScriptEvent> m_events;
     Nanos m_end { 0 };
 };

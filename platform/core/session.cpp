@@ -189,11 +189,15 @@ void Session::take_input()
 {
     end_if_stopped();
     follow_checks();
+    if (in_quiet_stretch())
+        m_taken_at = m_clock.now();
+    else
+        take_all_input();
+}
+
+void Session::take_all_input()
+{
     const Nanos now = m_clock.now();
-    if (in_quiet_stretch()) {
-        m_taken_at = now;
-        return;
-    }
     // Live input is asked for only where it can be handed over at once.
     if ((now > m_taken_at || !m_input->live()) && m_pacer.pump_due())
         pump();
@@ -561,14 +565,13 @@ void Session::end_if_used_up()
         end(0);
 }
 
-std::optional<uint16_t> Session::poll_key()
+bool Session::key_waiting()
 {
     take_input();
-    take_key_if_typed();
-    if (auto key = m_keys.peek()) {
+    if (take_key_if_typed()) {
         m_delay_since_poll = false;
         m_key_at_last_poll = true;
-        return key;
+        return true;
     }
     end_if_used_up();
     if (!m_delay_since_poll) {
@@ -577,7 +580,7 @@ std::optional<uint16_t> Session::poll_key()
     }
     m_delay_since_poll = false;
     m_key_at_last_poll = false;
-    return std::nullopt;
+    return false;
 }
 
 // The empty poll that follows a key has had no delay since the poll that

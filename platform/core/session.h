@@ -54,7 +54,11 @@ public:
     void enter_graphics();
     void leave_graphics();
 
-    std::optional<uint16_t> poll_key();
+    // The key waiting, left in the buffer, if one is; built here, where the
+    // caller sees it, as a game polls thousands of times a second.
+    std::optional<uint16_t> poll_key() { return key_waiting() ? m_keys.peek() : std::nullopt; }
+    // Whether a key waits, once the input due now is taken; an idle step if none.
+    bool key_waiting();
     uint16_t wait_key();
     void delay(uint16_t milliseconds);
     const ProgramClock& clock() const { return m_clock; }
@@ -75,6 +79,7 @@ private:
     void rewind_if_asked();
     void offer_checkpoint();
     void take_input();
+    void take_all_input();
     void note_quiet_stretch(Nanos now);
     // Before the script's next event, with nothing else to take input for.
     bool in_quiet_stretch() const { return m_clock.now() < m_quiet_until; }
