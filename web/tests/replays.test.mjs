@@ -50,7 +50,12 @@ async function playInPage(session, script = fs.readFileSync(session.script, 'utf
     const picture = pictureToPick(session);
     const stdin = picture || !session.stdin ? null : fs.readFileSync(session.stdin, 'utf8');
     await page.goto(pageUrl(site.origin, session.program, { script, stdin }));
-    if (picture) await page.setInputFiles('#file-pick', picture);
+    if (picture) {
+      // A file picked before the program is there to read its name is not given to it.
+      await page.waitForFunction(() => window.dosdeckPage?.module && !document.getElementById('file-drop').hidden,
+        null, { timeout: SESSION_TIMEOUT_MS });
+      await page.setInputFiles('#file-pick', picture);
+    }
     await waitForEnd(page, SESSION_TIMEOUT_MS);
     return await page.evaluate(sessionEnd, DRIVE_C);
   } finally {
