@@ -1,0 +1,150 @@
+// The tape in the page: a shared link plays to the end a native replay
+// reaches, a seek shows the screen a native replay cut at that moment ends
+// on, a check that fails stops the playback where it says, and a link that
+// is damaged, altered or not a session runs nothing.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { PALETTE } from '../shared.js';
+import { linkFragment } from '../share.js';
+import { cutAt, msToNs, readTape, thinChecks } from '../tape.js';
+import { longSession } from '../tools/long_session.mjs';
+import { binDir, corpus, openSite, runNative, waitForEnd } from './harness.mjs';
+
+let site;
+
+before(async () => {
+  site = await openSite();
+});
+
+after(async () => {
+  await site?.close();
+});
+
+const PALETTE_RGB = PALETTE.map((colour) => [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16)));
+
+// The canvas as colour numbers, by the SHA-256 that DOSDECK_SNAPSHOT_HASH prints.
+function screenHash(page) {
+  return page.evaluate(async (palette) => {
+    const canvas = document.getElementById('canvas');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const numbers = new Uint8Array(rgba.length / 4);
+    for (let i = 0; i < numbers.length; i++) {
+      numbers[i] = palette.findIndex(([r, g, b]) => rgba[4 * i] === r && rgba[4 * i + 1] === g && rgba[4 * i + 2] === b);
+    }
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', numbers));
+    return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+  }, PALETTE_RGB);
+}
+
+function nativeHashOf(program, text) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-tape-')), 'session.txt');
+  fs.writeFileSync(file, text);
+  try {
+    return runNative(program, { script: file }).hash;
+  } finally {
+    fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  }
+}
+
+async function openLink(page, program, text) {
+  await page.goto(`${site.origin}/index.html?program=${program}${await linkFragment(text)}`);
+}
+
+const recording = (program, name) => fs.readFileSync(path.join(corpus, program, name + '.txt'), 'utf8');
+
+describe('a shared link', () => {
+  test('opened in a fresh profile, plays at 16x to the screen a native replay ends on, its checks holding', async () => {
+    const text = recording('blockfall', 'drops_to_the_top');
+    const native = nativeHashOf('blockfall', text);
+    await site.withPage(async (page) => {
+      await openLink(page, 'blockfall', thinChecks(readTape(text, 'blockfall')));
+      await page.waitForSelector('#tape-speed:not([hidden])');
+      await page.selectOption('#tape-speed', '16');
+      assert.equal(await waitForEnd(page), 'done ' + native);
+    });
+  });
+
+  test('a check that finds another screen stops the playback and names its line and moment', async () => {
+    const text = recording('serpent', 'pause_and_wall');
+    const tape = readTape(text, 'serpent');
+    const second = tape.checks[1];
+    const rows = text.split('\n');
+    rows[second.line - 1] = 'check ' + 'a'.repeat(64);
+    await site.withPage(async (page) => {
+      await openLink(page, 'serpent', rows.join('\n'));
+      await page.selectOption('#tape-speed', '16');
+      assert.match(await waitForEnd(page), /ended with status 3/);
+      const message = await page.textContent('#message');
+      const at = (second.at / 1e6 / 1000).toFixed(1);
+      assert.match(message, new RegExp(`check on line ${second.line}, at 0:0${at}`));
+    });
+  });
+});
+
+describe('bad links run nothing and say what is wrong', () => {
+  const good = recording('serpent', 'pause_and_wall');
+  const cases = [
+    ['not laid out as a session', async () => '#session=hello', /not laid out as a shared session/],
+    ['damaged characters', async () => (await linkFragment(good)).replace(/\.([^.]*)$/, '.$1!*'), /characters a shared session never has/],
+    ['cut short', async () => (await linkFragment(good)).slice(0, -40), /damaged or cut short|does not match its seal/],
+    ['altered', async () => {
+      const fragment = await linkFragment(good);
+      const other = await linkFragment(good.replace('key Down', 'key Up'));
+      return fragment.slice(0, fragment.lastIndexOf('.')) + other.slice(other.lastIndexOf('.'));
+    }, /altered: its session does not match its seal/],
+    ['another program', async () => linkFragment(recording('blockfall', 'drops_to_the_top')), /a session of blockfall, not of serpent/],
+    ['longer than the limit', async () => '#session=1.' + 'A'.repeat(22) + '.' + 'A'.repeat(40000), /longer than 32 KB/],
+    ['a script error', async () => linkFragment(good.replace('key Down', 'key Down now')), /line \d+: expected: key NAME/],
+    ['not a session', async () => linkFragment('wait 100\nkey Esc\n'), /names no program/],
+    ['markup', async () => linkFragment('# program: <img/src=x/onerror=bad=1>\ncheck ' + '0'.repeat(64) + '\n'),
+      /a session of <img\/src=x\/onerror=bad=1>, not of serpent/],
+  ];
+  for (const [name, fragment, message] of cases) {
+    test(name, async () => {
+      await site.withPage(async (page) => {
+        await page.goto(`${site.origin}/index.html?program=serpent${await fragment()}`);
+        await page.waitForFunction(() => / — failed: /.test(document.title));
+        assert.match(await page.textContent('#message'), message);
+        assert.equal(await page.evaluate(() => window.dosdeckPage === undefined && !window.bad
+          && document.querySelector('#message *') === null), true);
+      });
+    });
+  }
+});
+
+describe('the timeline', () => {
+  // Moments at which serpent's screen stands still for a while either
+  // side, so that the screen at the moment does not hang on when a frame is shown.
+  function stillMoment(tape, fromMs) {
+    for (let ms = fromMs; ; ms += 37) {
+      const hashes = [-60, 0, 60].map((d) => nativeHashOf('serpent', cutAt(tape, msToNs(ms + d))));
+      if (hashes[0] === hashes[1] && hashes[1] === hashes[2]) return { ms, hash: hashes[1] };
+    }
+  }
+
+  test('seeking ahead and back, paused, shows the screen of a native replay cut at that moment', async () => {
+    const text = longSession('serpent', 10, binDir);
+    const tape = readTape(text, 'serpent');
+    const ahead = stillMoment(tape, 7 * 60000 + 20);
+    const back = stillMoment(tape, 2 * 60000 + 50);
+    await site.withPage(async (page) => {
+      await openLink(page, 'serpent', thinChecks(tape));
+      await page.click('#tape-play');
+      for (const moment of [ahead, back]) {
+        await page.evaluate((ms) => {
+          window.dosdeckArrivedAt = undefined;
+          const slider = document.getElementById('timeline');
+          slider.value = String(ms);
+          slider.dispatchEvent(new Event('change'));
+        }, moment.ms);
+        await page.waitForFunction(() => window.dosdeckArrivedAt !== undefined, null, { timeout: 30000 });
+        await page.waitForFunction(() => window.dosdeckArrivedAt !== undefined);
+        assert.equal(await screenHash(page), moment.hash, `at ${moment.ms} ms`);
+      }
+    });
+  });
+});
