@@ -19,14 +19,13 @@ function toBase64Url(bytes) {
   return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
 
+// The bytes, or null for a character base64url has not, or undefined for
+// a length that no bytes have (what a link cut short may end in).
 function fromBase64Url(text) {
   if (!/^[A-Za-z0-9_-]*$/.test(text)) return null;
-  try {
-    const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
-    return Uint8Array.from(binary, (c) => c.charCodeAt(0));
-  } catch {
-    return null;
-  }
+  if (text.length % 4 === 1) return undefined;
+  const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+  return Uint8Array.from(binary, (c) => c.charCodeAt(0));
 }
 
 async function seal(text) {
@@ -82,8 +81,11 @@ export async function sessionOfFragment(fragment) {
     throw new TapeError('the link is damaged: it is not laid out as a shared session');
   const [, sealed, data] = parts;
   const packed = fromBase64Url(data);
-  if (packed === null || fromBase64Url(sealed)?.length !== SEAL_BYTES)
+  const sealBytes = fromBase64Url(sealed);
+  if (packed === null || sealBytes === null)
     throw new TapeError('the link is damaged: it holds characters a shared session never has');
+  if (packed === undefined || sealBytes?.length !== SEAL_BYTES)
+    throw new TapeError('the link is damaged or cut short: its session does not unpack');
   let bytes;
   try {
     bytes = await inflate(packed, LARGEST_UNPACKED_BYTES);

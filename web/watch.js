@@ -188,7 +188,9 @@ export class TapeDeck {
   arrived() {
     if (this.pendingFrame && this.pendingFrame.length) this.player.present(this.pendingFrame);
     this.pendingFrame = null;
+    // For the tests and the benchmark: where, and when on the wall clock.
     window.dosdeckArrivedAt = this.positionMs;
+    window.dosdeckArrivedWhen = performance.timeOrigin + performance.now();
   }
 
   // F9 in live play: a mark where it goes back to.
@@ -255,29 +257,21 @@ export class TapeDeck {
     });
   }
 
-  // A moment ahead is played to at once; one behind, from the start.
+  // A moment ahead is played to at once; one behind, from the start, in the
+  // page loaded again. Live, the session so far is watched from that moment.
   seek(ms) {
     if (!this.watching) {
-      const tape = this.liveTape();
-      if (tape) watchInTab(this.program.name, tape.text, { ms, paused: true, speed: 1 });
+      const found = this.liveTape();
+      if (found) watchInTab(this.program.name, found.text, { ms, paused: true, speed: 1 });
       return;
     }
-    if (!this.player.running) {
-      watchInTab(this.program.name, this.watch.tape.lines.map((l) => l.text + '\n').join(''), { ms, paused: this.clock.paused, speed: this.clock.speed });
-      return;
-    }
-    if (ms >= this.positionMs) {
+    if (this.player.running && ms >= this.positionMs) {
       this.clock.goTo(ms);
       this.player.wake();
       return;
     }
     sessionStorage.setItem(WATCHED_AT + this.program.name, JSON.stringify({ ms, paused: this.clock.paused, speed: this.clock.speed }));
-    if (this.watch.source === 'tab') location.reload();
-    else watchInTab(this.program.name, this.watchedText(), { ms, paused: this.clock.paused, speed: this.clock.speed });
-  }
-
-  watchedText() {
-    return this.watch.tape.lines.map((line) => line.text + '\n').join('');
+    location.reload();
   }
 
   // The live session up to its last check, which proves where it got to,

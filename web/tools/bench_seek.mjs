@@ -1,0 +1,79 @@
+// How long the page's timeline takes to go to a moment of a watched
+// session, in headless Chromium: from the slider let go to the program at
+// that moment with its screen drawn. Ahead, the page plays there in place;
+// behind, it loads itself again and plays from the start. Each session is
+// serpent going round a square (web/tools/long_session.mjs), with a check
+// every second as a recording has.
+//
+//   node web/tools/bench_seek.mjs [--rounds N] MINUTES...   (after web/build and ./run-tests)
+//   e.g. node web/tools/bench_seek.mjs 10 120
+import path from 'node:path';
+
+import { chromium } from 'playwright-core';
+
+import { serveSite } from '../serve.mjs';
+import { binDir, launchOptions, site } from '../tests/harness.mjs';
+import { longSession } from './long_session.mjs';
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+async function seek(page, ms) {
+  const started = await page.evaluate((to) => {
+    window.dosdeckArrivedAt = undefined;
+    const slider = document.getElementById('timeline');
+    slider.value = String(to);
+    const when = performance.timeOrigin + performance.now();
+    slider.dispatchEvent(new Event('change'));
+    return when;
+  }, ms);
+  await page.waitForFunction(() => window.dosdeckArrivedAt !== undefined, null, { timeout: 600000, polling: 5 });
+  return (await page.evaluate(() => window.dosdeckArrivedWhen)) - started;
+}
+
+async function benchmark(browser, origin, minutes, rounds) {
+  const text = longSession('serpent', minutes, binDir);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${origin}/index.html`);
+  await page.evaluate((session) => sessionStorage.setItem('dosdeck-watch-serpent', session), text);
+  await page.goto(`${origin}/index.html?program=serpent&watch=1`);
+  await page.waitForSelector('#tape-play:not([hidden])');
+  await page.click('#tape-play');
+  const lengthMs = minutes * 60000;
+  const ahead = [];
+  const behind = [];
+  for (let round = 0; round < rounds; round++) {
+    behind.push(await seek(page, 1000 + round));
+    ahead.push(await seek(page, lengthMs - 2000 - round));
+  }
+  await context.close();
+  return { ahead, behind };
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  let rounds = 5;
+  if (args[0] === '--rounds') {
+    rounds = Number(args[1]);
+    args.splice(0, 2);
+  }
+  const server = await serveSite(site);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const browser = await chromium.launch(launchOptions());
+  try {
+    for (const minutes of args.map(Number)) {
+      const { ahead, behind } = await benchmark(browser, origin, minutes, rounds);
+      console.log(`serpent ${minutes} min: to the end, ahead in place: median ${median(ahead).toFixed(0)} ms `
+        + `(${ahead.map((v) => v.toFixed(0)).join(' ')}); to the start, behind: median ${median(behind).toFixed(0)} ms `
+        + `(${behind.map((v) => v.toFixed(0)).join(' ')})`);
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main();
