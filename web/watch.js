@@ -202,6 +202,12 @@ export class TapeDeck {
   // A check that found another screen stops the playback, and the bar says where.
   ended(status, errors) {
     if (!this.watching) return;
+    // A moment at the very end is reached as the program ends there.
+    if (this.clock.targetMs !== null) {
+      this.clock.targetMs = null;
+      this.positionMs = this.lengthMs;
+      this.arrived();
+    }
     for (const control of ['tape-play', 'tape-take']) byId(control).disabled = true;
     if (status !== 3) return;
     const line = errors.map(failedCheckLine).find((found) => found !== null);

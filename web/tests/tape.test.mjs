@@ -4,7 +4,6 @@
 // is damaged, altered or not a session runs nothing.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -12,7 +11,7 @@ import { PALETTE } from '../shared.js';
 import { linkFragment } from '../share.js';
 import { cutAt, msToNs, readTape, thinChecks } from '../tape.js';
 import { longSession } from '../tools/long_session.mjs';
-import { binDir, corpus, openSite, runNative, waitForEnd } from './harness.mjs';
+import { binDir, corpus, nativeHashOf, openBrowser, openSite, waitForEnd } from './harness.mjs';
 
 let site;
 
@@ -38,16 +37,6 @@ function screenHash(page) {
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', numbers));
     return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
   }, PALETTE_RGB);
-}
-
-function nativeHashOf(program, text) {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-tape-')), 'session.txt');
-  fs.writeFileSync(file, text);
-  try {
-    return runNative(program, { script: file }).hash;
-  } finally {
-    fs.rmSync(path.dirname(file), { recursive: true, force: true });
-  }
 }
 
 async function openLink(page, program, text) {
@@ -146,5 +135,130 @@ describe('the timeline', () => {
         assert.equal(await screenHash(page), moment.hash, `at ${moment.ms} ms`);
       }
     });
+  });
+});
+
+// Until the watched program is at the moment the timeline went to.
+async function seekTo(page, ms) {
+  await page.evaluate((to) => {
+    window.dosdeckArrivedAt = undefined;
+    const slider = document.getElementById('timeline');
+    slider.value = String(to);
+    slider.dispatchEvent(new Event('change'));
+  }, ms);
+  await page.waitForFunction(() => window.dosdeckArrivedAt !== undefined, null, { timeout: 30000 });
+}
+
+// The key lines given up to a moment, each with its program time.
+function keysUpTo(tape, atNs) {
+  return tape.lines.filter((line) => line.at <= atNs && /^key /.test(line.text.trim())).map((line) => `${line.at} ${line.text.trim()}`);
+}
+
+describe('taking over', () => {
+  test('Play from here plays live from the moment shown, and the recording holds the session to it and what follows', async () => {
+    const text = longSession('serpent', 1, binDir);
+    const tape = readTape(text, 'serpent');
+    const atMs = 20000;
+    await site.withPage(async (page) => {
+      await openLink(page, 'serpent', thinChecks(tape));
+      await page.click('#tape-play');
+      await seekTo(page, atMs);
+      const shown = await page.evaluate(() => window.dosdeckArrivedAt);
+      await Promise.all([page.waitForNavigation(), page.click('#tape-take')]);
+      await page.waitForFunction(() => window.dosdeckFirstFrameMs !== undefined);
+      const recordingText = () => page.evaluate(() => window.dosdeckPage.module.FS.readFile('/session/recording.txt', { encoding: 'utf8' }));
+      await page.keyboard.press('ArrowUp');
+      const before = keysUpTo(tape, msToNs(shown)).filter((key) => key.endsWith('key Up')).length;
+      await page.waitForFunction((count) => window.dosdeckPage.module.FS.readFile('/session/recording.txt', { encoding: 'utf8' })
+        .split('\n').filter((line) => line === 'key Up').length > count, before);
+      const recorded = readTape(await recordingText(), 'serpent', { unfinished: true });
+      assert.deepEqual(keysUpTo(recorded, msToNs(shown)), keysUpTo(tape, msToNs(shown)), 'the keys up to the moment');
+      const after = recorded.lines.filter((line) => line.at > msToNs(shown) && line.text === 'key Up');
+      assert.equal(after.length >= 1, true, 'the key played live after it');
+    });
+  });
+});
+
+describe('a live session on the timeline', () => {
+  test('marks where F9 went back, and a seek watches the session so far from that moment', async () => {
+    await site.withPage(async (page) => {
+      await page.goto(`${site.origin}/index.html?program=blockfall`);
+      await page.waitForFunction(() => window.dosdeckFirstFrameMs !== undefined);
+      await page.keyboard.press('p');
+      await page.waitForFunction(() => window.dosdeckPage.tape.positionMs > 6500);
+      await page.keyboard.press('F9');
+      await page.waitForSelector('#tape-marks .mark');
+      const mark = await page.evaluate(() => window.dosdeckPage.tape.markMs[0]);
+      assert.ok(mark > 1000, `F9 went back to ${mark} ms`);
+      await page.waitForFunction(() => window.dosdeckPage.tape.positionMs > 3000
+        && /check /.test(window.dosdeckPage.module.FS.readFile('/session/recording.txt', { encoding: 'utf8' })));
+      await Promise.all([page.waitForNavigation(), page.evaluate(() => {
+        const slider = document.getElementById('timeline');
+        slider.value = '1000';
+        slider.dispatchEvent(new Event('change'));
+      })]);
+      await page.waitForFunction(() => window.dosdeckArrivedAt !== undefined);
+      assert.equal(await page.textContent('#tape-play'), 'Play');
+      assert.ok(await page.isVisible('#tape-take'));
+    });
+  });
+});
+
+describe('a recording from a file', () => {
+  test('chosen, plays to the end a native replay reaches; another program\'s is refused, and nothing runs', async () => {
+    const text = recording('tilepair', 'keyboard');
+    await site.withPage(async (page) => {
+      await page.goto(`${site.origin}/index.html?program=serpent`);
+      await page.waitForSelector('#tape:not([hidden])');
+      await page.setInputFiles('#tape-file', { name: 'keyboard.txt', mimeType: 'text/plain', buffer: Buffer.from(text) });
+      await page.waitForSelector('#message.problem');
+      assert.match(await page.textContent('#message'), /keyboard\.txt cannot be played: it is a session of tilepair, not of serpent/);
+      await page.goto(`${site.origin}/index.html?program=tilepair`);
+      await page.waitForSelector('#tape:not([hidden])');
+      await Promise.all([page.waitForNavigation(), page.setInputFiles('#tape-file', { name: 'keyboard.txt', mimeType: 'text/plain', buffer: Buffer.from(text) })]);
+      await page.selectOption('#tape-speed', '16');
+      assert.equal(await waitForEnd(page), 'done ' + nativeHashOf('tilepair', text));
+    });
+  });
+});
+
+describe('the timeline by keyboard and by touch', () => {
+  test('Tab from the screen reaches it through the bar, and End goes to the end', async () => {
+    const text = recording('serpent', 'pause_and_wall');
+    await site.withPage(async (page) => {
+      await openLink(page, 'serpent', text);
+      await page.click('#tape-play');
+      await page.focus('#canvas');
+      for (let i = 0; i < 20 && (await page.evaluate(() => document.activeElement.id)) !== 'timeline'; i++) await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'timeline');
+      await page.evaluate(() => {
+        window.dosdeckArrivedAt = undefined;
+      });
+      await page.keyboard.press('End');
+      await page.waitForFunction(() => window.dosdeckArrivedAt !== undefined);
+      assert.ok(await page.evaluate(() => window.dosdeckArrivedAt) >= 4700);
+    });
+  });
+
+  test('on a 320 px phone it fits, and a tap on it goes to that moment', async () => {
+    const browser = await openBrowser();
+    try {
+      const fragment = await linkFragment(recording('serpent', 'pause_and_wall'));
+      await browser.withPageAt({ viewport: { width: 320, height: 640 }, hasTouch: true, isMobile: true }, 'program=serpent' + fragment,
+        async (page) => {
+          await page.tap('#tape-play');
+          const box = await page.locator('#timeline').boundingBox();
+          assert.ok(box.x >= 0 && box.x + box.width <= 320 && box.width >= 100 && box.height >= 24, JSON.stringify(box));
+          await page.evaluate(() => {
+            window.dosdeckArrivedAt = undefined;
+          });
+          await page.touchscreen.tap(box.x + box.width * 0.75, box.y + box.height / 2);
+          await page.waitForFunction(() => window.dosdeckArrivedAt !== undefined);
+          const at = await page.evaluate(() => window.dosdeckArrivedAt);
+          assert.ok(at > 2500 && at < 4600, `went to ${at} ms`);
+        });
+    } finally {
+      await browser.close();
+    }
   });
 });

@@ -4,7 +4,6 @@
 // sessions are held to what the native programs make of them.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
@@ -15,23 +14,11 @@ import {
 } from '../tape.js';
 import { longSession } from '../tools/long_session.mjs';
 import { TapeClock } from '../watch.js';
-import { binDir, corpus, runNative } from './harness.mjs';
+import { binDir, corpus, nativeHashOf } from './harness.mjs';
 
 const HASH = 'c'.repeat(64);
 const header = (program = 'serpent') => `# dosdeck session recording\n# program: ${program}\n`;
 const recording = (program, name) => fs.readFileSync(path.join(corpus, program, name + '.txt'), 'utf8');
-
-// A native headless replay of the text: its status, and its end hash when it ended well.
-function replayNatively(program, text) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-tape-'));
-  const file = path.join(folder, 'session.txt');
-  fs.writeFileSync(file, text);
-  try {
-    return runNative(program, { script: file }).hash;
-  } finally {
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-}
 
 describe('reading a recording', () => {
   const bad = [
@@ -105,7 +92,7 @@ describe('cutting a session at a moment', () => {
     const rows = text.split('\n');
     for (const check of tape.checks.filter((_, i) => i % 3 === 0)) {
       const hash = rows[check.line - 1].split(' ')[1];
-      assert.equal(replayNatively('blockfall', cutAt(tape, check.at)), hash, `cut at line ${check.line}`);
+      assert.equal(nativeHashOf('blockfall', cutAt(tape, check.at)), hash, `cut at line ${check.line}`);
     }
   });
 });
@@ -119,7 +106,7 @@ describe('thinning the checks for a link', () => {
     const times = [0, ...thin.checks.map((check) => check.at)];
     for (let i = 1; i < times.length; i++) assert.ok(times[i] - times[i - 1] <= msToNs(CHECK_SPACING_MS), `gap before ${times[i]}`);
     assert.equal(thin.checks.at(-1).at, tape.lengthNs);
-    assert.equal(replayNatively('serpent', thinChecks(tape)), replayNatively('serpent', text));
+    assert.equal(nativeHashOf('serpent', thinChecks(tape)), nativeHashOf('serpent', text));
   });
 });
 
