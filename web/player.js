@@ -836,7 +836,8 @@ export async function play(program, params) {
   showControls(player, program, options);
   reportFaults(player);
   if (options.keepsSession) player.keepSession();
-  if (program.keys.length && isTouchDevice())
+  // A watched session takes no keys: the timeline and its buttons work it.
+  if (program.keys.length && isTouchDevice() && !options.watch)
     showTouchKeys(program.keys, (name) => player.pressKey(name), byId('keys-left'), byId('keys-right'));
   attachPads(player, program);
   if (program.asks === 'file' && options.stdin === undefined) offerFilePicking(player);

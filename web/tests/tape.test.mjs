@@ -105,6 +105,18 @@ describe('bad links run nothing and say what is wrong', () => {
   }
 });
 
+describe('a link pasted over the page of its program', () => {
+  test('opens it, as a page loaded afresh', async () => {
+    await site.withPage(async (page) => {
+      await page.goto(`${site.origin}/index.html?program=serpent`);
+      await page.waitForFunction(() => window.dosdeckFirstFrameMs !== undefined);
+      await page.goto(`${site.origin}/index.html?program=serpent#session=1.xx.yy`);
+      await page.waitForFunction(() => / — failed: /.test(document.title));
+      assert.match(await page.textContent('#message'), /This link cannot be played: the link is damaged/);
+    });
+  });
+});
+
 describe('the timeline', () => {
   // Moments at which serpent's screen stands still for a while either
   // side, so that the screen at the moment does not hang on when a frame is shown.
