@@ -57,6 +57,48 @@ describe('a shared link', () => {
     });
   });
 
+  test('made by Share, opened in a fresh profile, plays to the native end; one too long for a link is offered as a file', async () => {
+    const text = recording('blockfall', 'drops_to_the_top');
+    const link = await site.withPage(async (page) => {
+      await page.goto(`${site.origin}/index.html?program=blockfall`);
+      await page.waitForSelector('#tape:not([hidden])');
+      await Promise.all([page.waitForNavigation(), page.setInputFiles('#tape-file', { name: 'a.txt', mimeType: 'text/plain', buffer: Buffer.from(text) })]);
+      await page.click('#share');
+      await page.waitForSelector('#share-link:not([hidden])');
+      assert.equal(await page.getAttribute('#share-link', 'download'), null);
+      return page.getAttribute('#share-link', 'href');
+    });
+    assert.ok(link.length < 32 * 1024 && /#session=1\./.test(link), link);
+    const fresh = await openSite();
+    try {
+      await fresh.withPage(async (page) => {
+        await page.goto(link.replace(site.origin, fresh.origin));
+        await page.selectOption('#tape-speed', '16');
+        assert.equal(await waitForEnd(page), 'done ' + nativeHashOf('blockfall', text));
+      });
+    } finally {
+      await fresh.close();
+    }
+    // Mouse moves all over the screen, which no compression makes short.
+    let state = 1;
+    const lines = ['# dosdeck session recording', '# program: tilepair'];
+    for (let i = 0; i < 12000; i++) {
+      state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+      lines.push(`mouse ${state % 640} ${(state >>> 10) % 480}`, `wait ${1 + (state >>> 20) % 30}`);
+    }
+    lines.push('check ' + 'e'.repeat(64));
+    await site.withPage(async (page) => {
+      await page.goto(`${site.origin}/index.html?program=tilepair`);
+      await page.waitForSelector('#tape:not([hidden])');
+      await Promise.all([page.waitForNavigation(), page.setInputFiles('#tape-file', { name: 'b.txt', mimeType: 'text/plain', buffer: Buffer.from(lines.join('\n') + '\n') })]);
+      await page.click('#tape-play');
+      await page.click('#share');
+      await page.waitForSelector('#share-link:not([hidden])');
+      assert.match(await page.textContent('#share-link'), /Download the session \(too long for a link: \d+ KB\)/);
+      assert.equal(await page.getAttribute('#share-link', 'download'), 'tilepair-session.txt');
+    });
+  });
+
   test('a check that finds another screen stops the playback and names its line and moment', async () => {
     const text = recording('serpent', 'pause_and_wall');
     const tape = readTape(text, 'serpent');
