@@ -625,7 +625,7 @@ async function gather(program, params) {
     options.pictures[name] = await fetchBytes('pictures/' + name);
   }));
   options.realSpeed = params.get('speed') === 'real';
-  if (program.rewinds) await gatherWatch(program, params, options);
+  await gatherWatch(program, params, options);
   options.keepsSession = program.rewinds && options.script === undefined;
   if (options.keepsSession) await gatherSession(program, options);
   return options;

@@ -8,8 +8,10 @@ const byId = (id) => document.getElementById(id);
 const STEP_MS = 100;
 
 export class Timeline {
-  // onSeek(ms) when the slider is let go at a moment.
-  constructor(onSeek) {
+  // onSeek(ms) when the slider is let go at a moment; the slider and its
+  // time are drawn again when they move by shownStepMs.
+  constructor(onSeek, shownStepMs) {
+    this.shownStepMs = shownStepMs;
     this.slider = byId('timeline');
     this.time = byId('tape-time');
     this.marks = byId('tape-marks');
@@ -30,7 +32,16 @@ export class Timeline {
     byId('tape').hidden = false;
   }
 
-  // Drawn once a frame at most, and only when something moved.
+  // Whether show() would draw anything.
+  moved(positionMs, lengthMs, markMs) {
+    return markMs !== this.markMs || (!this.dragging && this.keyOf(positionMs, lengthMs) !== this.drawn);
+  }
+
+  keyOf(positionMs, lengthMs) {
+    const step = this.shownStepMs;
+    return Math.floor(positionMs / step) + ' ' + Math.floor(Math.max(lengthMs, positionMs) / step);
+  }
+
   show(positionMs, lengthMs, markMs) {
     this.positionMs = positionMs;
     this.lengthMs = Math.max(lengthMs, positionMs);
@@ -39,7 +50,7 @@ export class Timeline {
       this.drawMarks();
     }
     if (this.dragging) return;
-    const key = Math.floor(positionMs / STEP_MS) + ' ' + Math.floor(this.lengthMs / STEP_MS);
+    const key = this.keyOf(positionMs, lengthMs);
     if (key === this.drawn) return;
     this.drawn = key;
     this.slider.max = String(Math.ceil(this.lengthMs / STEP_MS) * STEP_MS);

@@ -29,6 +29,8 @@ export const SPEEDS = [0.25, 0.5, 1, 2, 4, 8, 16];
 // On the way to a moment, the page gets its thread back this often.
 const TURN_EVERY_MS = 50;
 const REWIND_SPAN_MS = 5000;
+const SHOWN_STEP_MS = 100;
+const LIVE_SHOWN_STEP_MS = 1000;
 
 // The session to watch, from the address: a link's fragment, or one this
 // tab opened (watch=1). Sets options.watch and the script the program
@@ -46,6 +48,7 @@ export async function gatherWatch(program, params, options) {
   } else {
     return;
   }
+  if (!program.rewinds) throw new Error(`${program.name} has no sessions to watch: only the games' can be`);
   let tape;
   try {
     tape = readTape(text, program.name);
@@ -145,17 +148,26 @@ export class TapeDeck {
     this.markMs = this.watch ? this.watch.tape.marks.map(nsToMs) : [];
     this.pendingFrame = null;
     this.clock = this.watch ? new TapeClock(this.watch.at?.speed ?? 1) : null;
-    this.timeline = new Timeline((ms) => this.seek(ms));
-    this.attachControls();
+    // Live, the timeline moves a second at a time: a paused game's page has
+    // next to nothing to draw.
+    this.timeline = new Timeline((ms) => this.seek(ms), this.watch ? SHOWN_STEP_MS : LIVE_SHOWN_STEP_MS);
+    this.drawing = false;
+    this.attachControls(options);
     if (this.watch?.at) {
       this.setPaused(!!this.watch.at.paused);
       this.clock.goTo(this.watch.at.ms);
     }
-    const draw = () => {
+    this.moved();
+  }
+
+  // The timeline drawn again at the next frame, where it has moved.
+  moved() {
+    if (this.drawing || !this.timeline.moved(this.positionMs, this.lengthMs, this.markMs)) return;
+    this.drawing = true;
+    requestAnimationFrame(() => {
+      this.drawing = false;
       this.timeline.show(this.positionMs, this.lengthMs, this.markMs);
-      if (this.player.running) requestAnimationFrame(draw);
-    };
-    requestAnimationFrame(draw);
+    });
   }
 
   get watching() { return this.watch !== null; }
@@ -171,9 +183,11 @@ export class TapeDeck {
     this.positionMs = machine ? machine._dosdeck_web_program_ms() : 0;
     if (!this.watching) {
       this.lengthMs = this.positionMs;
+      this.moved();
       return milliseconds;
     }
     const real = this.clock.realWait(milliseconds, this.positionMs, () => this.arrived());
+    if (this.clock.targetMs === null) this.moved();
     if (real < 0) wakeUp();
     return real;
   }
@@ -191,12 +205,14 @@ export class TapeDeck {
     // For the tests and the benchmark: where, and when on the wall clock.
     window.dosdeckArrivedAt = this.positionMs;
     window.dosdeckArrivedWhen = performance.timeOrigin + performance.now();
+    this.moved();
   }
 
   // F9 in live play: a mark where it goes back to.
   noteKey(name) {
     if (!this.watching && name === 'F9' && this.player.graphicsOpen)
       this.markMs = [...this.markMs, Math.max(0, this.positionMs - REWIND_SPAN_MS)];
+    this.moved();
   }
 
   // A check that found another screen stops the playback, and the bar says where.
@@ -219,11 +235,14 @@ export class TapeDeck {
 
   // The controls.
 
-  attachControls() {
+  attachControls(options) {
     byId('share').hidden = false;
     byId('share').addEventListener('click', () => this.share().catch((error) => showProblem('Share: ' + error.message)));
     this.attachOpening();
-    if (!this.watching) return;
+    if (!this.watching) {
+      this.offerKept(options);
+      return;
+    }
     for (const id of ['tape-play', 'tape-speed', 'tape-take']) byId(id).hidden = false;
     const speed = byId('tape-speed');
     speed.replaceChildren(...SPEEDS.map((value) => new Option(speedText(value), String(value))));
@@ -234,6 +253,22 @@ export class TapeDeck {
     });
     byId('tape-play').addEventListener('click', () => this.setPaused(!this.clock.paused));
     byId('tape-take').addEventListener('click', () => this.takeOver().catch((error) => showProblem(error.message)));
+  }
+
+  // The session kept for Resume can be watched before it is played on.
+  offerKept(options) {
+    if (options.saved === null || options.saved === undefined) return;
+    const watch = byId('tape-watch-kept');
+    watch.hidden = false;
+    watch.addEventListener('click', () => {
+      try {
+        const found = provenPart(options.saved, this.program.name);
+        if (!found) throw new TapeError('it has no check of its screen yet');
+        watchInTab(this.program.name, found.text, null);
+      } catch (error) {
+        showProblem('The kept session cannot be watched: ' + error.message);
+      }
+    });
   }
 
   setPaused(paused) {
@@ -280,18 +315,13 @@ export class TapeDeck {
     location.reload();
   }
 
-  // The live session up to its last check, which proves where it got to,
-  // with where F9 went back; null before its first check.
+  // The live session up to its last check, with where F9 went back; null
+  // before its first check.
   liveTape() {
     const FS = this.player.module?.FS;
     const file = '/session/recording.txt';
     if (!FS || !FS.analyzePath(file).exists) return null;
-    const recorded = withMarks(FS.readFile(file, { encoding: 'utf8' }), this.markMs);
-    const tape = readTape(recorded, this.program.name, { unfinished: true });
-    const last = tape.checks[tape.checks.length - 1];
-    if (!last) return null;
-    const text = last.at === tape.lengthNs ? recorded : cutAt(tape, last.at);
-    return { text, tape: readTape(text, this.program.name) };
+    return provenPart(withMarks(FS.readFile(file, { encoding: 'utf8' }), this.markMs), this.program.name);
   }
 
   // Live play from the moment shown: the session up to it, played at full
@@ -324,6 +354,16 @@ export class TapeDeck {
       link.textContent += ', copied';
     }, () => {});
   }
+}
+
+// A session being recorded, or kept for Resume, up to its last check,
+// which proves where it got to; null before its first check.
+function provenPart(recorded, program) {
+  const tape = readTape(recorded, program, { unfinished: true });
+  const last = tape.checks[tape.checks.length - 1];
+  if (!last) return null;
+  const text = last.at === tape.lengthNs && !tape.live ? recorded : cutAt(tape, last.at);
+  return { text, tape: readTape(text, program) };
 }
 
 function speedText(value) {

@@ -11,7 +11,7 @@ import { PALETTE } from '../shared.js';
 import { linkFragment } from '../share.js';
 import { cutAt, msToNs, readTape, thinChecks } from '../tape.js';
 import { longSession } from '../tools/long_session.mjs';
-import { binDir, corpus, nativeHashOf, openBrowser, openSite, waitForEnd } from './harness.mjs';
+import { binDir, corpus, keepSession, nativeHashOf, openBrowser, openSite, waitForEnd } from './harness.mjs';
 
 let site;
 
@@ -131,13 +131,14 @@ describe('bad links run nothing and say what is wrong', () => {
     ['longer than the limit', async () => '#session=1.' + 'A'.repeat(22) + '.' + 'A'.repeat(40000), /longer than 32 KB/],
     ['a script error', async () => linkFragment(good.replace('key Down', 'key Down now')), /line \d+: expected: key NAME/],
     ['not a session', async () => linkFragment('wait 100\nkey Esc\n'), /names no program/],
+    ['a program with no sessions to watch', async () => linkFragment(good), /perfnum has no sessions to watch/, 'perfnum'],
     ['markup', async () => linkFragment('# program: <img/src=x/onerror=bad=1>\ncheck ' + '0'.repeat(64) + '\n'),
       /a session of <img\/src=x\/onerror=bad=1>, not of serpent/],
   ];
-  for (const [name, fragment, message] of cases) {
+  for (const [name, fragment, message, program = 'serpent'] of cases) {
     test(name, async () => {
       await site.withPage(async (page) => {
-        await page.goto(`${site.origin}/index.html?program=serpent${await fragment()}`);
+        await page.goto(`${site.origin}/index.html?program=${program}${await fragment()}`);
         await page.waitForFunction(() => / — failed: /.test(document.title));
         assert.match(await page.textContent('#message'), message);
         assert.equal(await page.evaluate(() => window.dosdeckPage === undefined && !window.bad
@@ -254,6 +255,23 @@ describe('a live session on the timeline', () => {
       await page.waitForFunction(() => window.dosdeckArrivedAt !== undefined);
       assert.equal(await page.textContent('#tape-play'), 'Play');
       assert.ok(await page.isVisible('#tape-take'));
+    });
+  });
+});
+
+describe('a kept session', () => {
+  test('Watch it plays the session Resume would play on, to its last check, as a native replay cut there ends', async () => {
+    const text = longSession('serpent', 0.25, binDir) .replace(/check [0-9a-f]{64}\n$/, 'wait 500\nkey Up\n') + 'live\n';
+    const tape = readTape(text, 'serpent', { unfinished: true });
+    const last = tape.checks.at(-1);
+    await site.withPage(async (page) => {
+      await page.goto(`${site.origin}/index.html`);
+      await keepSession(page, 'serpent', text);
+      await page.goto(`${site.origin}/index.html?program=serpent`);
+      await page.waitForSelector('#tape-watch-kept:not([hidden])');
+      await Promise.all([page.waitForNavigation(), page.click('#tape-watch-kept')]);
+      await page.selectOption('#tape-speed', '16');
+      assert.equal(await waitForEnd(page), 'done ' + nativeHashOf('serpent', cutAt(tape, last.at)));
     });
   });
 });
