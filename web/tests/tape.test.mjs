@@ -186,8 +186,15 @@ describe('the timeline', () => {
           slider.dispatchEvent(new Event('change'));
         }, moment.ms);
         await page.waitForFunction(() => window.dosdeckArrivedAt !== undefined, null, { timeout: 30000 });
-        await page.waitForFunction(() => window.dosdeckArrivedAt !== undefined);
         assert.equal(await screenHash(page), moment.hash, `at ${moment.ms} ms`);
+        // Paused, it stays there: ten frames on, the program is where it was.
+        const still = await page.evaluate(() => new Promise((resolve) => {
+          const at = window.dosdeckPage.tape.positionMs;
+          let frames = 10;
+          const frame = () => (--frames > 0 ? requestAnimationFrame(frame) : resolve(window.dosdeckPage.tape.positionMs === at));
+          requestAnimationFrame(frame);
+        }));
+        assert.ok(still, 'the program went on in the pause');
       }
     });
   });

@@ -1,7 +1,8 @@
 // How long the page's timeline takes to go to a moment of a watched
 // session, in headless Chromium: from the slider let go to the program at
 // that moment with its screen drawn. Ahead, the page plays there in place;
-// behind, it loads itself again and plays from the start. Each session is
+// behind, it loads itself again and plays from the start: to the start, 10 s
+// on from there, to the end, and 10 s back from the end. Each session is
 // serpent going round a square (web/tools/long_session.mjs), with a check
 // every second as a recording has.
 //
@@ -43,14 +44,15 @@ async function benchmark(browser, origin, minutes, rounds) {
   await page.waitForSelector('#tape-play:not([hidden])');
   await page.click('#tape-play');
   const lengthMs = minutes * 60000;
-  const ahead = [];
-  const behind = [];
+  const times = { 'to the start': [], 'to the end': [], '10 s back from the end': [], '10 s on': [] };
   for (let round = 0; round < rounds; round++) {
-    behind.push(await seek(page, 1000 + round));
-    ahead.push(await seek(page, lengthMs - 2000 - round));
+    times['to the start'].push(await seek(page, 1000 + round));
+    times['10 s on'].push(await seek(page, 11000 + round));
+    times['to the end'].push(await seek(page, lengthMs - 2000 - round));
+    times['10 s back from the end'].push(await seek(page, lengthMs - 12000 - round));
   }
   await context.close();
-  return { ahead, behind };
+  return times;
 }
 
 async function main() {
@@ -65,10 +67,10 @@ async function main() {
   const browser = await chromium.launch(launchOptions());
   try {
     for (const minutes of args.map(Number)) {
-      const { ahead, behind } = await benchmark(browser, origin, minutes, rounds);
-      console.log(`serpent ${minutes} min: to the end, ahead in place: median ${median(ahead).toFixed(0)} ms `
-        + `(${ahead.map((v) => v.toFixed(0)).join(' ')}); to the start, behind: median ${median(behind).toFixed(0)} ms `
-        + `(${behind.map((v) => v.toFixed(0)).join(' ')})`);
+      const times = await benchmark(browser, origin, minutes, rounds);
+      const parts = Object.entries(times).map(([what, values]) => `${what} ${median(values).toFixed(0)} ms `
+        + `(${values.map((v) => v.toFixed(0)).join(' ')})`);
+      console.log(`serpent ${minutes} min, medians of ${rounds}: ${parts.join('; ')}`);
     }
   } finally {
     await browser.close();
