@@ -148,8 +148,7 @@ export class TapeDeck {
     this.markMs = this.watch ? this.watch.tape.marks.map(nsToMs) : [];
     this.pendingFrame = null;
     this.clock = this.watch ? new TapeClock(this.watch.at?.speed ?? 1) : null;
-    // Live, the timeline moves a second at a time: a paused game's page has
-    // next to nothing to draw.
+    // Live, the timeline moves a second at a time.
     this.timeline = new Timeline((ms) => this.seek(ms), this.watch ? SHOWN_STEP_MS : LIVE_SHOWN_STEP_MS);
     this.drawing = false;
     this.attachControls(options);
@@ -183,7 +182,6 @@ export class TapeDeck {
     this.positionMs = machine ? machine._dosdeck_web_program_ms() : 0;
     if (!this.watching) {
       this.lengthMs = this.positionMs;
-      this.moved();
       return milliseconds;
     }
     const real = this.clock.realWait(milliseconds, this.positionMs, () => this.arrived());
@@ -193,7 +191,10 @@ export class TapeDeck {
   }
 
   // Frames on the way to a moment are not drawn; the last is, on arrival.
+  // Live, the timeline moves with the frames shown, in the same frame of
+  // the page's: in a pause it is not drawn for nothing.
   takesFrame(rgba) {
+    if (!this.watching) this.moved();
     if (!this.clock || this.clock.targetMs === null) return false;
     this.pendingFrame = rgba;
     return true;
