@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """F9 in a real window under Xvfb rewinds a game by five seconds, in place.
 
 - serpent is paused after its first move and a screenshot taken (F12); after
