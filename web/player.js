@@ -12,8 +12,8 @@ import { Rewinder } from './rewinder.js';
 import { SavedSessions } from './saved_sessions.js';
 import { BUTTON, EVENT, KEY_NAMES, MODIFIER, SCREEN_HEIGHT, SCREEN_WIDTH, TERMINAL_BYTES } from './shared.js';
 import { loadTerminal } from './terminal.js';
-import { TapeDeck, gatherWatch } from './watch.js';
 import { isTouchDevice, showTouchKeys } from './touch_keys.js';
+import { TapeDeck, gatherWatch } from './watch.js';
 
 // The key that moves the focus from the screen to the bar: no program has it.
 const FOCUS_KEY = 'Tab';
