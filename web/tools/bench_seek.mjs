@@ -8,12 +8,9 @@
 //
 //   node web/tools/bench_seek.mjs [--rounds N] MINUTES...   (after web/build and ./run-tests)
 //   e.g. node web/tools/bench_seek.mjs 10 120
-import path from 'node:path';
-
-import { chromium } from 'playwright-core';
-
 import { serveSite } from '../serve.mjs';
 import { binDir, launchOptions, site } from '../tests/harness.mjs';
+import { commandLine, isCount } from './command_line.mjs';
 import { longSession } from './long_session.mjs';
 
 function median(values) {
@@ -56,17 +53,25 @@ async function benchmark(browser, origin, minutes, rounds) {
 }
 
 async function main() {
-  const args = process.argv.slice(2);
   let rounds = 5;
-  if (args[0] === '--rounds') {
-    rounds = Number(args[1]);
-    args.splice(0, 2);
-  }
+  const minutesOf = [];
+  commandLine('usage: node web/tools/bench_seek.mjs [--rounds N] MINUTES...',
+    'Times the timeline\'s seek in a watched session of serpent of so many minutes (e.g. 10 120),\n'
+    + 'in headless Chromium, after web/build and ./run-tests; --rounds, how many times each (default 5).',
+    process.argv.slice(2), (words) => {
+      for (let i = 0; i < words.length; i++) {
+        if (words[i] === '--rounds' && isCount(words[i + 1] || '')) rounds = Number(words[++i]);
+        else if (isCount(words[i])) minutesOf.push(Number(words[i]));
+        else return `bench_seek.mjs: not an option or a number of minutes: '${words[i]}'`;
+      }
+      return minutesOf.length ? null : 'bench_seek.mjs: name a length in minutes, e.g. 10';
+    });
+  const { chromium } = await import('playwright-core');
   const server = await serveSite(site);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const browser = await chromium.launch(launchOptions());
   try {
-    for (const minutes of args.map(Number)) {
+    for (const minutes of minutesOf) {
       const times = await benchmark(browser, origin, minutes, rounds);
       const parts = Object.entries(times).map(([what, values]) => `${what} ${median(values).toFixed(0)} ms `
         + `(${values.map((v) => v.toFixed(0)).join(' ')})`);

@@ -8,7 +8,7 @@ knows the blocks. A check line follows every second, as a recording writes
 them, filled in by one native replay with DOSDECK_CHECKS=report; the game
 is checked to be still in play at the end.
 
-    python3 web/tools/long_blockfall.py MINUTES BIN_DIR > session.txt
+    web/tools/long_blockfall.py MINUTES BIN_DIR > session.txt
 """
 import importlib.machinery
 import importlib.util
@@ -70,7 +70,20 @@ def session(minutes, bin_dir):
     return "\n".join(lines)
 
 
+USAGE = "usage: web/tools/long_blockfall.py MINUTES BIN_DIR"
+
+
+def main(args):
+    if args in (["--help"], ["-h"]):
+        print(USAGE + "\n\nWrites a long game of blockfall as a recording would hold it, its checks filled in\n"
+              "by the native blockfall in BIN_DIR (build/bin after ./run-tests), to standard output.")
+        return 0
+    if len(args) != 2 or not re.fullmatch(r"[0-9]+(\.[0-9]+)?", args[0]) or float(args[0]) <= 0:
+        print(f"long_blockfall.py: takes a number of minutes and a folder, not '{' '.join(args)}'\n{USAGE}", file=sys.stderr)
+        return 2
+    sys.stdout.write(session(float(args[0]), args[1]))
+    return 0
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit("usage: long_blockfall.py MINUTES BIN_DIR")
-    sys.stdout.write(session(float(sys.argv[1]), sys.argv[2]))
+    sys.exit(main(sys.argv[1:]))

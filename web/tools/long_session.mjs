@@ -9,6 +9,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
+import { commandLine, isSeconds } from './command_line.mjs';
+
 const PLACEHOLDER = '0'.repeat(64);
 
 // The same numbers every run: a session is a fixture.
@@ -85,6 +87,15 @@ export function longSession(program, minutes, binDir) {
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const [program, minutes, binDir] = process.argv.slice(2);
-  process.stdout.write(longSession(program, Number(minutes), binDir));
+  const args = process.argv.slice(2);
+  commandLine('usage: node web/tools/long_session.mjs PROGRAM MINUTES BIN_DIR',
+    `Writes a long session of ${Object.keys(KEYS).join(' or ')} as a recording would hold it, its checks\n`
+    + 'filled in by the native program in BIN_DIR, to standard output.', args,
+    ([program, minutes, binDir, ...more]) => {
+      if (!Object.hasOwn(KEYS, program ?? '')) return `long_session.mjs: not a program it plays: '${program ?? ''}'`;
+      if (!isSeconds(minutes ?? '')) return `long_session.mjs: not a number of minutes: '${minutes ?? ''}'`;
+      if (!binDir || more.length) return 'long_session.mjs: name the folder of the native programs, and nothing after it';
+      return null;
+    });
+  process.stdout.write(longSession(args[0], Number(args[1]), args[2]));
 }

@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 
 import { LARGEST_LINK_BYTES, linkFragment } from '../share.js';
 import { readTape, thinChecks } from '../tape.js';
+import { commandLine } from './command_line.mjs';
 import { longSession } from './long_session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -20,7 +21,16 @@ function sessionOf(program, minutes, binDir) {
   return execFileSync('python3', [path.join(here, 'long_blockfall.py'), String(minutes), binDir], { encoding: 'utf8', maxBuffer: 1 << 28 });
 }
 
-const [binDir, ...sessions] = process.argv.slice(2);
+const args = process.argv.slice(2);
+commandLine('usage: node web/tools/measure_link.mjs BIN_DIR PROGRAM:MINUTES...',
+  'Measures the shared link of long sessions of blockfall or serpent (e.g. blockfall:10 serpent:120),\n'
+  + 'made with the native programs in BIN_DIR (build/bin after ./run-tests).', args, ([folder, ...named]) => {
+    if (!folder || folder.startsWith('-')) return `measure_link.mjs: name the folder of the native programs first, not '${folder ?? ''}'`;
+    const wrong = named.find((word) => !/^(blockfall|serpent):[0-9]+(\.[0-9]+)?$/.test(word));
+    if (wrong !== undefined) return `measure_link.mjs: not PROGRAM:MINUTES: '${wrong}'`;
+    return named.length ? null : 'measure_link.mjs: name a session, e.g. blockfall:10';
+  });
+const [binDir, ...sessions] = args;
 for (const session of sessions) {
   const [program, minutes] = session.split(':');
   const text = sessionOf(program, Number(minutes), binDir);
