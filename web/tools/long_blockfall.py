@@ -24,8 +24,8 @@ PLACEHOLDER = "0" * 64
 
 def planner():
     loader = importlib.machinery.SourceFileLoader("plan", os.path.join(ROOT, "replays", "plan"))
-    spec = importlib.util.spec_from_loader("plan", loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("plan", loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 
