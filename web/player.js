@@ -10,9 +10,11 @@ import { LineInput } from './line_input.js';
 import { ScreenView } from './screen.js';
 import { Rewinder } from './rewinder.js';
 import { SavedSessions } from './saved_sessions.js';
+import { holdsSession } from './share.js';
 import { BUTTON, EVENT, KEY_NAMES, MODIFIER, SCREEN_HEIGHT, SCREEN_WIDTH, TERMINAL_BYTES } from './shared.js';
 import { loadTerminal } from './terminal.js';
 import { isTouchDevice, showTouchKeys } from './touch_keys.js';
+import { TapeDeck, gatherWatch } from './watch.js';
 
 // The key that moves the focus from the screen to the bar: no program has it.
 const FOCUS_KEY = 'Tab';
@@ -50,7 +52,7 @@ function isFocusKey(event) {
 
 // The bar's buttons and links that can be pressed now, in their order.
 function barControls() {
-  return [...byId('bar').querySelectorAll('a[href], button')]
+  return [...byId('bar').querySelectorAll('a[href], button, input, select')]
     .filter((element) => !element.disabled && getComputedStyle(element).visibility === 'visible'
       && element.getClientRects().length > 0);
 }
@@ -133,6 +135,7 @@ class Player {
     this.recordingNode = null;
     this.leaving = false;
     this.rewinder = options.keepsSession ? new Rewinder(this) : null;
+    this.tape = options.watch || options.keepsSession ? new TapeDeck(this, program, options) : null;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.runTurn();
     if (terminal) this.view.onResize.push(() => terminal.fit());
@@ -176,6 +179,7 @@ class Player {
 
   present(rgba) {
     if (this.rewinder && this.rewinder.takesFrame(rgba)) return;
+    if (this.tape && this.tape.takesFrame(rgba)) return;
     this.image.data.set(rgba);
     this.context.putImageData(this.image, 0, 0);
     if (window.dosdeckFirstFrameMs === undefined) window.dosdeckFirstFrameMs = performance.now();
@@ -190,7 +194,8 @@ class Player {
   }
 
   now() {
-    return this.rewinder ? this.rewinder.now() : performance.now();
+    if (this.rewinder) return this.rewinder.now();
+    return this.tape ? this.tape.now() : performance.now();
   }
 
   readStdin(max) {
@@ -205,6 +210,9 @@ class Player {
     if (this.halted) return;  // never woken: the program has been stopped where it waited
     if (this.options.keepsSession) this.keepIfChanged();
     if (this.rewinder && this.rewinder.takesWait(wakeUp)) return;
+    // A watched session's clock runs at its own speed, and stands still in a pause.
+    if (this.tape) milliseconds = this.tape.realWait(milliseconds, wakeUp);
+    if (milliseconds < 0) return;
     let timer = null;
     const fire = () => {
       if (this.waker !== fire) return;
@@ -217,7 +225,7 @@ class Player {
       // A message comes back at once; a timer would wait 4 ms at least.
       this.turns.push(fire);
       this.channel.port2.postMessage(0);
-    } else {
+    } else if (milliseconds !== Infinity) {
       timer = setTimeout(fire, milliseconds);
     }
   }
@@ -347,6 +355,7 @@ class Player {
   push(kind, numbers, code) {
     if (!this.running || this.stopping) return;
     if (this.options.keepsSession && !this.keepingSession && this.isPlay(kind, code)) this.withdrawResume();
+    if (this.tape) this.tape.noteKey(code);
     if (this.rewinder && this.rewinder.takesKey(kind, numbers, code)) return;
     this.events.push({ numbers: [kind, ...numbers], code: code || '' });
     this.wake();
@@ -423,6 +432,7 @@ class Player {
     const problem = !stopped && status !== 0;
     const words = stopped ? `${name} — stopped` : `${name} — ended` + (status !== 0 ? ` with status ${status}` : '');
     this.tell(problem && this.errors.length ? words + ':\n' + this.errors.join('\n') : words, problem, words);
+    if (this.tape) this.tape.ended(status, this.errors);
     // A script played to its end is told by the hash of the screen it ended on.
     if (this.options.script !== undefined && !stopped && status === 0 && this.hash) document.title = 'done ' + this.hash;
     if (this.graphicsSeen) this.view.showTextOver();
@@ -640,6 +650,7 @@ async function gather(program, params) {
     options.pictures[name] = await fetchBytes('pictures/' + name);
   }));
   options.realSpeed = params.get('speed') === 'real';
+  await gatherWatch(program, params, options);
   options.keepsSession = program.rewinds && options.script === undefined;
   if (options.keepsSession) await gatherSession(program, options);
   return options;
@@ -756,12 +767,17 @@ function offerFilePicking(player) {
   });
 }
 
+// Whether the page plays a session to be watched, by its address alone.
+function watching(params) {
+  return holdsSession(location.hash) || params.get('watch') === '1';
+}
+
 // The bar's buttons in their places from the first paint, as far as the
 // address tells them, so that nothing moves down once the program has
 // loaded: Resume keeps a place of its own until the store says whether
 // there is a session to offer.
 function placeControls(program, params) {
-  const scripted = params.has('input');
+  const scripted = params.has('input') || watching(params);
   byId('controls').hidden = false;
   byId('fullscreen').hidden = !program.graphical || !document.fullscreenEnabled;
   byId('record').hidden = !program.graphical || scripted;
@@ -784,10 +800,13 @@ function showControls(player, program, options) {
     player.view.toggleFullscreen();
     player.focusScreen();
   });
+  // What the address told is made good by what the page has gathered.
+  byId('rewind').hidden = !options.keepsSession;
+  byId('resume').hidden = !options.keepsSession;
   if (options.keepsSession) showSessionControls(player, program, options);
   const record = byId('record');
-  if (!program.graphical || options.script !== undefined) return;
-  record.hidden = false;
+  record.hidden = !program.graphical || options.script !== undefined;
+  if (record.hidden) return;
   if (options.record) {
     record.textContent = 'Stop and keep the recording';
     record.addEventListener('click', () => player.stop());
@@ -885,7 +904,8 @@ export async function play(program, params) {
   // The keys on a touch screen are in place from the first paint too; pressed
   // before the program has started, they do nothing.
   let player = null;
-  if (program.keys.length && isTouchDevice())
+  // A watched session takes no keys: the timeline and its buttons work it.
+  if (program.keys.length && isTouchDevice() && !watching(params))
     showTouchKeys(program.keys, (name) => player && player.pressKey(name), byId('keys-left'), byId('keys-right'));
   let options;
   let terminal = null;
