@@ -3,13 +3,15 @@
 // to its kept end (Chromium plays the whole corpus in replays.test.mjs, the
 // others one session a program here), the keyboard walks the bar, answers
 // are typed in the terminal, Resume plays on after a reload, F9 rewinds in
-// place, and a first visit leaves the page playable offline. What an engine
-// lacks is named where its check is skipped.
+// place, a shared link plays, and a first visit leaves the page playable
+// offline. What an engine lacks is named where its check is skipped.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { serveSite } from '../serve.mjs';
+import { linkFragment } from '../share.js';
+import { readTape, thinChecks } from '../tape.js';
 import { ENGINES } from './engines.mjs';
 import { DRIVE_C, PROGRAMS, corpusSessions, digests, pageUrl, sessionEnd, site as siteDir,
   withoutControlSequences } from './harness.mjs';
@@ -189,7 +191,19 @@ function checksIn(engine) {
     assert.equal(await tab.title(), 'serpent — dosdeck', 'still playing');
   }));
 
-  check('a shared session plays', { skip: 'the page has no shared session yet' }, () => {});
+  check('a shared link plays to the screen the native replay ends on', {}, () => inTab(async (tab) => {
+    const session = corpusSessions().find((one) => one.id === 'blockfall/drops_to_the_top');
+    const tape = thinChecks(readTape(fs.readFileSync(session.script, 'utf8'), 'blockfall'));
+    await tab.goto(`${origin}/index.html?program=blockfall${await linkFragment(tape)}`);
+    await tab.waitFor(() => { const speed = document.getElementById('tape-speed'); return !!speed && !speed.hidden; });
+    await tab.evaluate(() => {
+      const speed = document.getElementById('tape-speed');
+      speed.value = '16';
+      for (const kind of ['input', 'change']) speed.dispatchEvent(new Event(kind, { bubbles: true }));
+    });
+    await tab.waitFor(hasEnded, ENDED, 60000);
+    assert.equal(await tab.title(), 'done ' + session.screen);
+  }));
 
   check('after a first visit a game and a console program play offline', {}, async (t) => {
     const own = await serveSite(siteDir);
