@@ -786,8 +786,23 @@ function placeControls(program, params) {
   byId('rewind').hidden = !keeps;
   byId('resume').hidden = !keeps;
   byId('resume').classList.toggle('withdrawn', keeps);
+  placeTape(program, params, keeps);
   // On a touch screen the phone's own keyboard comes up only for a tap on the terminal.
   if (program.asks === 'text' && isTouchDevice() && !params.has('stdin')) showMessage('Tap the terminal to type your answers.');
+}
+
+// The tape's line of the bar is in place from the first paint too, with
+// the buttons it will have: its slider and time are filled in later within
+// boxes of their own size, and Watch it keeps an unseen place until the
+// store says whether there is a session to watch.
+function placeTape(program, params, keeps) {
+  const watched = program.rewinds && watching(params);
+  byId('tape').hidden = !(keeps || watched);
+  for (const id of ['tape-play', 'tape-speed', 'tape-take']) byId(id).hidden = !watched;
+  byId('share').hidden = !(keeps || watched);
+  const kept = byId('tape-watch-kept');
+  kept.hidden = !keeps;
+  kept.classList.toggle('withdrawn', keeps);
 }
 
 function showControls(player, program, options) {
