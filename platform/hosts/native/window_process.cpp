@@ -190,7 +190,7 @@ public:
             if (m_window) {
                 m_window->wait(RealClock::now() + wait);
                 events.clear();
-                m_window->poll(events);
+                poll_window(events);
                 for (const InputEvent& event : events)
                     send_input(event);
             } else {
@@ -215,6 +215,22 @@ private:
             std::strncpy(answer.reason, error.what(), sizeof answer.reason - 1);
         }
         write_all(m_setup.to_program, &answer, sizeof answer);
+    }
+
+    // A lost window system ends the program as it ends one whose own window
+    // lost it, saying why; this process waits for it to end, windowless.
+    void poll_window(std::vector<InputEvent>& events)
+    {
+        try {
+            m_window->poll(events);
+        } catch (const std::runtime_error& error) {
+            ToProgram lost;
+            lost.kind = ToProgram::Kind::Lost;
+            std::strncpy(lost.reason, error.what(), sizeof lost.reason - 1);
+            write_all(m_setup.to_program, &lost, sizeof lost);
+            m_window.reset();
+            m_window_lost = true;
+        }
     }
 
     void send_input(const InputEvent& event)
@@ -247,7 +263,7 @@ private:
                     m_window->show_system_pointer(m_pointer_shown);
             } else if (order.kind == ToWindow::Kind::Close) {
                 m_window.reset();
-            } else if (order.kind == ToWindow::Kind::Open && !m_window) {
+            } else if (order.kind == ToWindow::Kind::Open && !m_window && !m_window_lost) {
                 open();
                 if (m_window)
                     m_window->present(m_frame);
@@ -287,6 +303,7 @@ private:
     bool m_pointer_shown;
     Inbox m_inbox;
     std::unique_ptr<SdlWindow> m_window;
+    bool m_window_lost { false };
     Framebuffer m_frame;
     pid_t m_signalled { -1 };
     pid_t m_known_current { -1 };
