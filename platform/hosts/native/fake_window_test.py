@@ -261,7 +261,7 @@ def main():
     seed = int(os.environ.get("DOSDECK_TEST_SEED", random.randrange(1 << 30)))
     place = Place(bin_dir, lib_dir)
     try:
-        closes(place, pictures, rounds=5)
+        closes(place, pictures, rounds=12)
         program_killed(place, pictures)
         copies_killed(place, pictures)
         display_lost(place, pictures)
