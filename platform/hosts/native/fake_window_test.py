@@ -87,24 +87,30 @@ class Game:
         self.wait_for("open")
         self.wait_for("frame")
 
-    def wait_for(self, *news):
-        """Until the window says one of these; fails if the program ends first."""
+    def wait_for(self, *news, may_end=False):
+        """Until the window says one of these; false if the program ends first and may, else fails."""
         while True:
             if b"\n" in self.heard:
                 line, self.heard = self.heard.split(b"\n", 1)
                 if line == b"frame":
                     self.frames += 1
                 if line.decode() in news:
-                    return
+                    return True
                 continue
             ready, _, _ = select.select([self.link], [], [], PATIENCE)
             assert ready, f"{self.program}: the window never said {news}"
             chunk = self.link.recv(65536)
+            if not chunk and may_end:
+                return False
             assert chunk, f"{self.program} ended before its window said {news}: {self.end()[1]}"
             self.heard += chunk
 
     def tell(self, *lines):
-        self.link.sendall("".join(line + "\n" for line in lines).encode())
+        """What the user does; nothing once the window has gone with its program."""
+        try:
+            self.link.sendall("".join(line + "\n" for line in lines).encode())
+        except BrokenPipeError:
+            pass
 
     def keys(self, *names):
         self.tell(*(f"key {KEY[name]}" for name in names))
@@ -235,7 +241,11 @@ def tape(place, pictures, sessions, seed):
     for number in range(sessions):
         program = ("serpent", "blockfall", "tilepair")[number % 3]
         game = Game(place, program, pictures)
+        # A game may end by itself on the way (a key at its end screen).
+        going = True
         for _ in range(chance.randrange(5, 25)):
+            if not going:
+                break
             roll = chance.random()
             if roll < 0.15:
                 game.keys("F9")
@@ -247,7 +257,7 @@ def tape(place, pictures, sessions, seed):
                 game.keys(chance.choice(steer[program]))
             # A while: a frame shown, or a wait of the window's with nothing shown.
             for _ in range(chance.randrange(0, 4)):
-                game.wait_for("frame", "tick")
+                going = going and game.wait_for("frame", "tick", may_end=True)
         game.tell("close")
         status, errors = game.end()
         what = f"session {number} of {program} (seed {seed})"
