@@ -17,7 +17,10 @@ news, a process's end), none for a time.
   live session's final screen, none is only its header, and no process of
   the program is left.
 
-    fake_window_test.py BIN_DIR FAKE_WINDOW_LIB_DIR PICTURES_DIR
+    fake_window_test.py BIN_DIR FAKE_WINDOW_LIB_DIR PICTURES_DIR [--tape]
+
+With --tape, only the tape's random sessions (DOSDECK_TEST_SEED gives the
+seed; a failure names the one it had); without, all the rest.
 """
 import os
 import random
@@ -271,16 +274,19 @@ def main():
     seed = int(os.environ.get("DOSDECK_TEST_SEED", random.randrange(1 << 30)))
     place = Place(bin_dir, lib_dir)
     try:
-        closes(place, pictures, rounds=12)
-        program_killed(place, pictures)
-        copies_killed(place, pictures)
-        display_lost(place, pictures)
-        tape(place, pictures, sessions=9, seed=seed)
+        if "--tape" in sys.argv:
+            tape(place, pictures, sessions=9, seed=seed)
+        else:
+            closes(place, pictures, rounds=12)
+            program_killed(place, pictures)
+            copies_killed(place, pictures)
+            display_lost(place, pictures)
     finally:
         for pid in place.left_behind():
             os.kill(pid, signal.SIGKILL)
         shutil.rmtree(place.folder, ignore_errors=True)
-    print(f"ok: closes, killed processes, a lost display and the tape in a fake window (seed {seed})")
+    print(f"ok: the tape's sessions (seed {seed})" if "--tape" in sys.argv
+          else "ok: closes in every state, killed processes and a lost display in a fake window")
 
 
 if __name__ == "__main__":
