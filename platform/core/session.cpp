@@ -278,13 +278,14 @@ void Session::go_on_as_copy(const std::string& handed)
 // its whole session so. Now is where the key would have reached the program,
 // as any other key; input that came after it reaches the rewound program.
 // With no copy left to wake, play goes on as if the key had not come.
-// A close that came after the key ends the program where it is.
+// A close that came after the key ends the program where it is, as any
+// close does: once it has read the input it was handed before the key.
 void Session::rewind()
 {
     const std::vector<InputEvent> after = m_rewinder->carry_out();
     if (std::any_of(after.begin(), after.end(), [](const InputEvent& event) { return event.kind == InputEvent::Kind::Quit; })) {
         m_quit_taken = true;
-        end(0);
+        return;
     }
     flush_output();
     const Nanos to = Rewinder::target(m_clock.now());
@@ -472,7 +473,9 @@ bool Session::wait_for_live_input(RealClock::time_point deadline)
 // real time on a paced host; on an unpaced one an idle step is a plain step.
 // Input that came while the program was ahead of real time has nowhere
 // later to be taken, so time moves on by the least step, as it does in the
-// replay, whose next event stops time there.
+// replay, whose next event stops time there. The screen's input that is not
+// handed to the program (the rewind key, a screenshot) ends the wait at once
+// but not the step, which the replay, never seeing that input, runs whole.
 void Session::wait_live(Nanos to)
 {
     flush_output();
@@ -485,8 +488,10 @@ void Session::wait_live(Nanos to)
         return;
     } else {
         auto deadline = m_pacer.idle_deadline(to, m_screen.dirty());
-        while (!deadline_reached(deadline) && !wait_for_live_input(deadline)) { }
-        m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
+        bool came = false;
+        while (!deadline_reached(deadline) && !(came = wait_for_live_input(deadline))) { }
+        const bool for_the_program = !m_host->screen_open() || !m_pending.empty();
+        m_clock.advance_to(came && !for_the_program ? to : std::min(to, m_pacer.program_time_at(m_host->now())));
     }
     m_mouse.time_passed();
     if (!m_pending.empty() && m_clock.now() <= m_taken_at)
