@@ -159,6 +159,7 @@ void Session::enter_graphics()
     m_painter.reset();
     m_graphics = true;
     m_graphics_entered = true;
+    m_quiet_until = Nanos::min();
     if (m_host->screen_open())
         return;
     try {
@@ -187,6 +188,14 @@ void Session::take_input()
 {
     end_if_stopped();
     follow_checks();
+    if (in_quiet_stretch())
+        m_taken_at = m_clock.now();
+    else
+        take_all_input();
+}
+
+void Session::take_all_input()
+{
     const Nanos now = m_clock.now();
     // Live input is asked for only where it can be handed over at once.
     if ((now > m_taken_at || !m_input->live()) && m_pacer.pump_due())
@@ -204,6 +213,17 @@ void Session::take_input()
         give(event);
     rewind_if_asked();
     m_presenter.present_if_due();
+    note_quiet_stretch(now);
+}
+
+// A replay polls the keyboard thousands of times a program second, mostly
+// between its events; where nothing asks for the polls (no real time to keep,
+// no window, no recording, no live input), the takes up to the next event do
+// nothing but note the time.
+void Session::note_quiet_stretch(Nanos now)
+{
+    const bool quiet = !m_pacer.paced() && !m_recorder && !m_rewind_asked && !m_host->screen_open();
+    m_quiet_until = quiet ? m_input->quiet_until(now) : Nanos::min();
 }
 
 // Asks the screen for its input; true when it reported any. Live input is
@@ -392,6 +412,12 @@ void Session::stop_if_differs(const std::optional<ScreenRecords::Differing>& dif
 void Session::advance(Nanos to)
 {
     while (m_clock.now() < to) {
+        if (to < m_quiet_until) {
+            m_clock.advance_to(to);
+            m_mouse.time_passed();
+            take_input();
+            return;
+        }
         auto next = m_input->next_stop(m_clock.now());
         m_clock.advance_to(next && *next < to ? *next : to);
         m_mouse.time_passed();
@@ -503,7 +529,7 @@ bool Session::take_key_if_typed()
 {
     if (!m_keys.empty())
         return true;
-    if (m_input->live() && !m_host->screen_open()) {
+    if (!in_quiet_stretch() && m_input->live() && !m_host->screen_open()) {
         m_stdin.fill(RealClock::time_point {});
         if (auto code = m_stdin.take_key())
             m_keys.push(*code);
@@ -535,7 +561,7 @@ void Session::end_if_stopped()
 // standard input has ended, and the program has read what came before.
 bool Session::used_up() const
 {
-    if (input_unread())
+    if (in_quiet_stretch() || input_unread())
         return false;
     if (!m_input->live())
         return m_input->played_out(m_clock.now());
@@ -548,14 +574,13 @@ void Session::end_if_used_up()
         end(0);
 }
 
-std::optional<uint16_t> Session::poll_key()
+bool Session::key_waiting()
 {
     take_input();
-    take_key_if_typed();
-    if (auto key = m_keys.peek()) {
+    if (take_key_if_typed()) {
         m_delay_since_poll = false;
         m_key_at_last_poll = true;
-        return key;
+        return true;
     }
     end_if_used_up();
     if (!m_delay_since_poll) {
@@ -564,7 +589,7 @@ std::optional<uint16_t> Session::poll_key()
     }
     m_delay_since_poll = false;
     m_key_at_last_poll = false;
-    return std::nullopt;
+    return false;
 }
 
 // The empty poll that follows a key has had no delay since the poll that
