@@ -222,7 +222,7 @@ void Session::take_all_input()
 // nothing but note the time.
 void Session::note_quiet_stretch(Nanos now)
 {
-    const bool quiet = !m_pacer.paced() && !m_recorder && !m_rewind_asked && !m_host->screen_open();
+    const bool quiet = !m_pacer.paced() && !m_recorder && !(m_rewinder && m_rewinder->asked()) && !m_host->screen_open();
     m_quiet_until = quiet ? m_input->quiet_until(now) : Nanos::min();
 }
 
