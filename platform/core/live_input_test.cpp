@@ -755,45 +755,57 @@ TEST_F(LiveSession, CopiesOfAResumedSessionAreSpacedByTheirAgeAtTheLivePoint)
 }
 
 // The screen's input that the program is never handed (F9, which the
-// rewinder takes) ends a live idle step's wait at once, but not the step: a
-// replay of the recording, which never sees that input, runs the whole step.
-// So when F9 finds no copy left and play goes on, a poll loop's polls stay an
-// idle step (10 ms) apart, as in the replay.
+// rewinder takes; a screenshot) ends a live idle step's wait at once, but
+// not the step: a replay of the recording, which never sees that input, runs
+// the whole step. So a poll loop's polls stay an idle step (10 ms) apart, as
+// in the replay, when F9 finds no copy left and play goes on, or a
+// screenshot is saved.
 TEST_F(LiveSession, InputNeverHandedToTheProgramLeavesItsPollsWhereTheReplayHasThem)
 {
-    m_rewind = true;
-    m_record = testing::make_temp_dir("dosdeck-live-rec") / "session.txt";
-    host().can_keep_copies();
-    host().arrive(155ms, key(kF9));
-    host().arrive(2300ms, key(0x011B));
-    std::vector<Nanos> polls;
-    const auto body = [&] {
-        polls.clear();
-        open_window();
-        for (int16_t x = 0;; ++x) {
-            host().copies_die();
-            polls.push_back(now());
-            gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
-            if (dos::kbhit() && dos::bioskey(0) == 0x011B)
-                return;
-        }
-    };
-    ASSERT_EQ(run_through_rewinds(body), 0);
-    EXPECT_TRUE(m_woken.empty());
-    ASSERT_GE(polls.size(), 3u);
-    // Up to Esc, which the program is handed where it came.
-    std::vector<Nanos> steps;
-    for (size_t i = 1; i + 1 < polls.size(); ++i)
-        steps.push_back(polls[i] - polls[i - 1]);
-    EXPECT_EQ(steps, std::vector<Nanos>(steps.size(), 10ms));
-    const std::vector<Nanos> live = polls;
-    std::ifstream in(*m_record);
-    testing::SessionSetup replay;
-    replay.script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    testing::HeadlessSession headless(replay);
-    EXPECT_EQ(headless.run(body), 0) << replay.script;
-    EXPECT_EQ(polls, live) << replay.script;
-    fs::remove_all(m_record->parent_path());
+    const InputEvent screenshot { .kind = InputEvent::Kind::Screenshot };
+    for (const InputEvent& taken : { key(kF9), screenshot }) {
+        start_again();
+        const bool f9 = taken.kind == InputEvent::Kind::Key;
+        m_rewind = true;
+        const fs::path dir = testing::make_temp_dir("dosdeck-live-rec");
+        m_record = dir / "session.txt";
+        host().can_keep_copies();
+        host().arrive(155ms, taken);
+        host().arrive(2300ms, key(0x011B));
+        std::vector<Nanos> polls;
+        const auto body = [&] {
+            polls.clear();
+            open_window();
+            for (int16_t x = 0;; ++x) {
+                host().copies_die();
+                polls.push_back(now());
+                gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
+                if (dos::kbhit() && dos::bioskey(0) == 0x011B)
+                    return;
+            }
+        };
+        const fs::path was = fs::current_path();
+        fs::current_path(dir);  // where the screenshot is saved
+        const int status = run_through_rewinds(body);
+        fs::current_path(was);
+        ASSERT_EQ(status, 0) << f9;
+        EXPECT_TRUE(m_woken.empty()) << f9;
+        EXPECT_EQ(fs::exists(dir / "test-screenshot-1.bmp"), !f9);
+        ASSERT_GE(polls.size(), 3u) << f9;
+        // Up to Esc, which the program is handed where it came.
+        std::vector<Nanos> steps;
+        for (size_t i = 1; i + 1 < polls.size(); ++i)
+            steps.push_back(polls[i] - polls[i - 1]);
+        EXPECT_EQ(steps, std::vector<Nanos>(steps.size(), 10ms)) << f9;
+        const std::vector<Nanos> live = polls;
+        std::ifstream in(*m_record);
+        testing::SessionSetup replay;
+        replay.script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        testing::HeadlessSession headless(replay);
+        EXPECT_EQ(headless.run(body), 0) << f9 << replay.script;
+        EXPECT_EQ(polls, live) << f9 << replay.script;
+        fs::remove_all(dir);
+    }
 }
 
 // A close that comes after F9, before the rewind is carried out, ends the
