@@ -13,6 +13,7 @@ import { SavedSessions } from './saved_sessions.js';
 import { BUTTON, EVENT, KEY_NAMES, MODIFIER, SCREEN_HEIGHT, SCREEN_WIDTH, TERMINAL_BYTES } from './shared.js';
 import { loadTerminal } from './terminal.js';
 import { isTouchDevice, showTouchKeys } from './touch_keys.js';
+import { TapeDeck, gatherWatch } from './watch.js';
 
 // The key that moves the focus from the screen to the bar: no program has it.
 const FOCUS_KEY = 'Tab';
@@ -45,7 +46,7 @@ function isFocusKey(event) {
 
 // The bar's buttons and links that can be pressed now, in their order.
 function barControls() {
-  return [...byId('bar').querySelectorAll('a[href], button')]
+  return [...byId('bar').querySelectorAll('a[href], button, input, select')]
     .filter((element) => !element.disabled && getComputedStyle(element).visibility === 'visible'
       && element.getClientRects().length > 0);
 }
@@ -126,6 +127,7 @@ class Player {
     this.recordingNode = null;
     this.leaving = false;
     this.rewinder = options.keepsSession ? new Rewinder(this) : null;
+    this.tape = options.watch || options.keepsSession ? new TapeDeck(this, program, options) : null;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.runTurn();
     if (terminal) this.view.onResize.push(() => terminal.fit());
@@ -166,6 +168,7 @@ class Player {
 
   present(rgba) {
     if (this.rewinder && this.rewinder.takesFrame(rgba)) return;
+    if (this.tape && this.tape.takesFrame(rgba)) return;
     this.image.data.set(rgba);
     this.context.putImageData(this.image, 0, 0);
     if (window.dosdeckFirstFrameMs === undefined) window.dosdeckFirstFrameMs = performance.now();
@@ -180,7 +183,8 @@ class Player {
   }
 
   now() {
-    return this.rewinder ? this.rewinder.now() : performance.now();
+    if (this.rewinder) return this.rewinder.now();
+    return this.tape ? this.tape.now() : performance.now();
   }
 
   readStdin(max) {
@@ -195,6 +199,9 @@ class Player {
     if (this.halted) return;  // never woken: the program has been stopped where it waited
     if (this.options.keepsSession) this.keepIfChanged();
     if (this.rewinder && this.rewinder.takesWait(wakeUp)) return;
+    // A watched session's clock runs at its own speed, and stands still in a pause.
+    if (this.tape) milliseconds = this.tape.realWait(milliseconds, wakeUp);
+    if (milliseconds < 0) return;
     let timer = null;
     const fire = () => {
       if (this.waker !== fire) return;
@@ -207,7 +214,7 @@ class Player {
       // A message comes back at once; a timer would wait 4 ms at least.
       this.turns.push(fire);
       this.channel.port2.postMessage(0);
-    } else {
+    } else if (milliseconds !== Infinity) {
       timer = setTimeout(fire, milliseconds);
     }
   }
@@ -329,6 +336,7 @@ class Player {
   push(kind, numbers, code) {
     if (!this.running || this.stopping) return;
     if (this.options.keepsSession && !this.keepingSession && this.isPlay(kind, code)) this.withdrawResume();
+    if (this.tape) this.tape.noteKey(code);
     if (this.rewinder && this.rewinder.takesKey(kind, numbers, code)) return;
     this.events.push({ numbers: [kind, ...numbers], code: code || '' });
     this.wake();
@@ -405,6 +413,7 @@ class Player {
     const problem = !stopped && status !== 0;
     const words = stopped ? `${name} — stopped` : `${name} — ended` + (status !== 0 ? ` with status ${status}` : '');
     this.tell(problem && this.errors.length ? words + ':\n' + this.errors.join('\n') : words, problem, words);
+    if (this.tape) this.tape.ended(status, this.errors);
     // A script played to its end is told by the hash of the screen it ended on.
     if (this.options.script !== undefined && !stopped && status === 0 && this.hash) document.title = 'done ' + this.hash;
     if (this.graphicsSeen) this.view.showTextOver();
@@ -616,6 +625,7 @@ async function gather(program, params) {
     options.pictures[name] = await fetchBytes('pictures/' + name);
   }));
   options.realSpeed = params.get('speed') === 'real';
+  await gatherWatch(program, params, options);
   options.keepsSession = program.rewinds && options.script === undefined;
   if (options.keepsSession) await gatherSession(program, options);
   return options;
@@ -826,7 +836,8 @@ export async function play(program, params) {
   showControls(player, program, options);
   reportFaults(player);
   if (options.keepsSession) player.keepSession();
-  if (program.keys.length && isTouchDevice())
+  // A watched session takes no keys: the timeline and its buttons work it.
+  if (program.keys.length && isTouchDevice() && !options.watch)
     showTouchKeys(program.keys, (name) => player.pressKey(name), byId('keys-left'), byId('keys-right'));
   attachPads(player, program);
   if (program.asks === 'file' && options.stdin === undefined) offerFilePicking(player);
