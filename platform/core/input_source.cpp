@@ -13,6 +13,7 @@ public:
     std::optional<Nanos> next_stop(Nanos) const override { return std::nullopt; }
     Nanos quiet_until(Nanos now) const override { return now; }
     bool live() const override { return true; }
+    bool goes_live() const override { return true; }
     InputStep idle(Nanos, Nanos to) const override { return { InputStep::Kind::WaitLive, to }; }
     InputStep key_wait(Nanos) const override { return { InputStep::Kind::WaitLive, Nanos::max() }; }
     bool played_out(Nanos) const override { return false; }
@@ -45,6 +46,7 @@ public:
     }
     Nanos quiet_until(Nanos now) const override { return m_reached_live ? now : m_player.quiet_until(now); }
     bool live() const override { return m_reached_live; }
+    bool goes_live() const override { return m_goes_live; }
     InputStep idle(Nanos now, Nanos to) const override
     {
         if (m_reached_live)

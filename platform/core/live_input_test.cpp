@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+#include <utility>
 #include <optional>
 
 #include "dosdeck/dos.h"
@@ -34,7 +38,10 @@ class LiveSession : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        // The newest session first, which was made while the others were current.
         m_session.reset();
+        while (!m_given_up.empty())
+            m_given_up.pop_back();
         fs::remove_all(m_dir);
     }
 
@@ -47,16 +54,39 @@ protected:
         options.drive_c = m_dir;
         options.script = m_script;
         options.rewind = m_rewind;
+        options.record = m_record;
         m_session = std::make_unique<Session>(std::move(options), std::move(m_owned));
         try {
             return m_session->run(body);
         } catch (const testing::RunReplaced&) {
             return kReplaced;
+        } catch (const testing::CopyWoken& woken) {
+            m_woken.push_back(woken);
+            return kWoken;
         }
     }
 
-    // What run() gives when the host started the program afresh in its place.
+    // What run() gives when the host started the program afresh in its place,
+    // or woke a copy of it.
     static constexpr int kReplaced = -1;
+    static constexpr int kWoken = -2;
+
+    // The run, and the runs of the copies woken in it, on hosts kept as
+    // each left off, until one ends; that one's status.
+    int run_through_rewinds(const std::function<void()>& body)
+    {
+        int status = run(body);
+        while (status == kWoken) {
+            m_owned = host().woken(m_woken.back());
+            m_given_up.push_back({ std::move(m_session), m_host });
+            m_host = m_owned.get();
+            status = run(body);
+        }
+        return status;
+    }
+    // The host of each run given up.
+    const FakeHost& given_up(size_t run) const { return *m_given_up.at(run).second; }
+    std::vector<testing::CopyWoken> m_woken;
 
     // For the next case of a table.
     void start_again()
@@ -65,14 +95,17 @@ protected:
         m_dir = testing::make_temp_dir("dosdeck-live");
         m_owned = std::make_unique<FakeHost>();
         m_host = m_owned.get();
+        m_woken.clear();
     }
 
     FakeHost& host() { return *m_host; }
 
     std::optional<Script> m_script;
     bool m_rewind { false };
+    std::optional<fs::path> m_record;
 
 private:
+    std::vector<std::pair<std::unique_ptr<Session>, FakeHost*>> m_given_up;
     std::unique_ptr<FakeHost> m_owned = std::make_unique<FakeHost>();
     FakeHost* m_host = m_owned.get();
     fs::path m_dir = testing::make_temp_dir("dosdeck-live");
@@ -541,13 +574,13 @@ TEST_F(LiveSession, TheSessionStartedAfreshGoesOnLiveFromTheRewindsMoment)
     EXPECT_EQ(lines, (std::vector<std::string> { "0 time 12:00:00.00", "300 key a", "1200 key b", "1500 live" }));
 }
 
-// Where the host keeps copies, F9 hands the newest one at or before the
-// target the input given after its moment up to the target, and the input
-// that came after F9, at the target; the run then goes on in that copy.
-TEST_F(LiveSession, F9HandsTheNewestCopyBeforeTheTargetTheInputSinceAndAfter)
+// Where the host keeps copies, F9 wakes the newest one at or before the
+// target with the input given after its moment up to the target, and the
+// input that came after F9, at the target; the run then goes on in that copy.
+TEST_F(LiveSession, F9WakesTheNewestCopyBeforeTheTargetWithTheInputSinceAndAfter)
 {
     m_rewind = true;
-    host().keep_copies();
+    host().can_keep_copies();
     host().arrive(300ms, key(0x1E61));   // a: before the copy that is woken
     host().arrive(2200ms, key(0x3062));  // b: after it, before the target
     host().arrive(4000ms, key(0x2E63));  // c: after the target, undone
@@ -555,17 +588,22 @@ TEST_F(LiveSession, F9HandsTheNewestCopyBeforeTheTargetTheInputSinceAndAfter)
     host().arrive(7500ms, key(0x2064));  // d: in the same poll as F9
     host().arrive(7600ms, key(0x011B));
     std::vector<uint16_t> read;
-    run([&] { read_keys_until_esc(read); });
-    ASSERT_EQ(host().handed().size(), 1u);
-    const auto& [copy, handed] = host().handed()[0];
-    EXPECT_GE(copy.at, 2s);
-    EXPECT_LT(copy.at, 2200ms);
-    const Script script = Script::parse(handed, "handed");
+    const int status = run_through_rewinds([&] {
+        read.clear();
+        read_keys_until_esc(read);
+    });
+    ASSERT_EQ(m_woken.size(), 1u);
+    const auto& kept = given_up(0).kept();
+    auto woken = std::find_if(kept.begin(), kept.end(), [&](const auto& copy) { return copy.first == m_woken[0].id; });
+    ASSERT_NE(woken, kept.end());
+    EXPECT_GE(woken->second, 2s);
+    EXPECT_LT(woken->second, 2200ms);
+    const Script script = Script::parse(m_woken[0].input, "handed");
     ASSERT_TRUE(script.goes_live());
     std::vector<std::string> lines;
     for (const ScriptEvent& event : script.events())
         lines.push_back(script_line(event));
-    EXPECT_EQ(lines, (std::vector<std::string> { "key b", "key d", "live" })) << handed;
+    EXPECT_EQ(lines, (std::vector<std::string> { "key b", "key d", "live" })) << m_woken[0].input;
     const auto events = script.events();
     EXPECT_GE(events[0].at, 2200ms);
     EXPECT_LT(events[0].at, 2300ms);
@@ -574,15 +612,128 @@ TEST_F(LiveSession, F9HandsTheNewestCopyBeforeTheTargetTheInputSinceAndAfter)
     EXPECT_LT(events[1].at, 2600ms);
     EXPECT_EQ(events[2].at, events[1].at);
     EXPECT_EQ(script.end(), events[2].at);
+    // The woken copy plays b and d, and goes on live to Esc; c is undone.
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61, 0x3062, 0x2064, 0x011B }));
+}
+
+// A copy kept in a key wait, woken with a target at its own moment, has its
+// input due at once: the key wait goes on live and gets the key typed after F9.
+TEST_F(LiveSession, ACopyKeptInAKeyWaitWokenAtItsMomentGoesOnLive)
+{
+    m_rewind = true;
+    host().can_keep_copies();
+    host().arrive(3s, key(kF9));
+    host().arrive(3s, key(0x1E61));
+    host().arrive(3100ms, key(0x011B));
+    std::vector<uint16_t> read;
+    const int status = run_through_rewinds([&] {
+        read.clear();
+        open_window();
+        read.push_back(static_cast<uint16_t>(dos::getch()));
+        read.push_back(static_cast<uint16_t>(dos::getch()));
+    });
+    EXPECT_EQ(m_woken.size(), 1u);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read, (std::vector<uint16_t> { 'a', 0x1B }));
+}
+
+// With every copy gone, as the kernel may end them, F9 does nothing: the
+// program plays on with the keys typed after it, and the user is told.
+TEST_F(LiveSession, F9WithNoCopyLeftLetsPlayGoOnAndSaysSo)
+{
+    m_rewind = true;
+    host().can_keep_copies();
+    host().arrive(300ms, key(0x1E61));
+    host().arrive(7s, key(kF9));
+    host().arrive(7s, key(0x3062));
+    host().arrive(7100ms, key(0x011B));
+    const fs::path errors = testing::make_temp_dir("dosdeck-live-err") / "stderr";
+    std::vector<uint16_t> read;
+    int status = 0;
+    {
+        testing::StreamFromFile stderr_to_file(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
+        status = run_through_rewinds([&] {
+            open_window();
+            for (int16_t x = 0; read.empty() || read.back() != 0x011B; ++x) {
+                gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
+                if (now() > 6s)
+                    host().copies_die();
+                if (dos::kbhit())
+                    read.push_back(dos::bioskey(0));
+            }
+        });
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(m_woken.empty());
+    EXPECT_TRUE(host().started_over().empty());
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61, 0x3062, 0x011B }));
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("cannot rewind"), std::string::npos) << said;
+    fs::remove_all(errors.parent_path());
+}
+
+// The window closed right after F9, before the rewind was carried out,
+// ends the program there, whether the host keeps copies or starts over.
+TEST_F(LiveSession, ACloseRightAfterF9EndsTheProgram)
+{
+    for (const bool copies : { true, false }) {
+        start_again();
+        m_rewind = true;
+        if (copies)
+            host().can_keep_copies();
+        host().arrive(7s, key(kF9));
+        host().arrive(7s, { .kind = InputEvent::Kind::Quit });
+        std::vector<uint16_t> read;
+        EXPECT_EQ(run_through_rewinds([&] {
+            read.clear();
+            read_keys_until_esc(read);
+        }), 0) << copies;
+        EXPECT_TRUE(m_woken.empty()) << copies;
+        EXPECT_TRUE(host().started_over().empty()) << copies;
+    }
+}
+
+// Keys typed while a script that goes on live plays at full speed (a copy
+// woken by F9, a resumed session) reach the program once it plays live; a
+// replay that ends without live play ignores them.
+TEST_F(LiveSession, KeysTypedWhileAScriptPlaysFastReachTheLivePlayThatFollows)
+{
+    for (const bool goes_live : { true, false }) {
+        start_again();
+        m_script = Script::parse(goes_live ? "wait 3000\nlive\n" : "wait 3000\n", "s");
+        host().arrive(0s, key(0x1E61));
+        host().arrive(100ms, key(0x011B));
+        std::vector<uint16_t> read;
+        Nanos first_read_at {};
+        run([&] {
+            open_window();
+            for (int16_t x = 0; read.empty() || read.back() != 0x011B; ++x) {
+                gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
+                if (dos::kbhit()) {
+                    if (read.empty())
+                        first_read_at = now();
+                    read.push_back(dos::bioskey(0));
+                }
+            }
+        });
+        if (goes_live) {
+            EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61, 0x011B }));
+            EXPECT_GE(first_read_at, 3s);
+        } else {
+            EXPECT_TRUE(read.empty());
+        }
+    }
 }
 
 // A resumed session played at full speed keeps the copies live play would
-// have left: each is offered with the script's live point, where its age
-// counts from, and those made once live with their own time.
-TEST_F(LiveSession, CopiesOfAResumedSessionAreOfferedWithTheScriptsLivePoint)
+// have left: their spacing is that of their age once play goes on live, at
+// 30 s, not of their age when they are made.
+TEST_F(LiveSession, CopiesOfAResumedSessionAreSpacedByTheirAgeAtTheLivePoint)
 {
     m_rewind = true;
-    host().keep_copies();
+    host().can_keep_copies();
     m_script = Script::parse("wait 30000\nlive\n", "s");
     run([&] {
         open_window();
@@ -591,10 +742,162 @@ TEST_F(LiveSession, CopiesOfAResumedSessionAreOfferedWithTheScriptsLivePoint)
             dos::delay(100);
         }
     });
-    const auto& copies = host().copies();
-    ASSERT_GE(copies.size(), 33u);
-    for (const FakeHost::Copy& copy : copies)
-        EXPECT_EQ(copy.live_at, copy.at < 30s ? Nanos(30s) : copy.at) << copy.at.count();
+    // From the first poll in the window, at 100 ms: older than 10 s at 30 s,
+    // one per 15 s; younger, one a second from the first poll past 20 s on,
+    // into live play.
+    std::vector<Nanos> expected { 100ms, 15s, 20100ms };
+    for (Nanos at = 21s; at <= 33s; at += 1s)
+        expected.push_back(at);
+    std::vector<Nanos> made;
+    for (const auto& copy : host().kept())
+        made.push_back(copy.second);
+    EXPECT_EQ(made, expected);
+}
+
+// A paused game shows nothing new and is given nothing: its pause keeps one
+// copy per 50 s (from the last copy before it), not one a second, and F9
+// across the pause still goes back exactly five seconds, from the newest
+// copy at or before then, the pause played again at full speed.
+TEST_F(LiveSession, APauseKeepsACopyOnlyOncePerFiftySecondsAndARewindAcrossItGoesBackFiveSeconds)
+{
+    m_rewind = true;
+    host().can_keep_copies();
+    host().arrive(2500ms, key(0x1970));    // p: pauses, drawn no more
+    host().arrive(120500ms, key(0x1970));  // p: plays on, undone by the rewind
+    host().arrive(124500ms, key(kF9));
+    host().arrive(125s, key(0x1970));      // p, in the rewound game: plays on
+    host().arrive(126s, key(0x011B));
+    std::vector<uint16_t> read;
+    Nanos read_after_rewind_at {};
+    const int status = run_through_rewinds([&] {
+        read.clear();
+        open_window();
+        bool paused = false;
+        for (int16_t x = 0; read.empty() || read.back() != 0x011B; ++x) {
+            if (!paused)
+                gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
+            if (dos::kbhit()) {
+                read.push_back(dos::bioskey(0));
+                paused = read.back() == 0x1970 ? !paused : paused;
+                if (read.size() == 2)
+                    read_after_rewind_at = now();
+            }
+            dos::delay(100);
+        }
+    });
+    ASSERT_EQ(m_woken.size(), 1u);
+    // Drawing up to p at about 2.6 s, a copy a second; the one at 3 s has
+    // seen p, the next 50 s later; after the pause one a second again. Each
+    // at the first poll from then, a loop's step (110 ms) at most later.
+    const std::vector<Nanos> due { 1s, 2s, 3s, 53s, 103s, 121s, 122s, 123s, 124s };
+    std::vector<Nanos> made;
+    for (const auto& copy : given_up(0).kept()) {
+        if (copy.second >= 1s)
+            made.push_back(copy.second);
+    }
+    ASSERT_EQ(made.size(), due.size());
+    for (size_t i = 0; i < due.size(); ++i) {
+        EXPECT_GE(made[i], due[i]) << i;
+        EXPECT_LT(made[i], due[i] + 110ms) << i;
+    }
+    const auto& kept = given_up(0).kept();
+    auto woken = std::find_if(kept.begin(), kept.end(), [&](const auto& copy) { return copy.first == m_woken[0].id; });
+    ASSERT_NE(woken, kept.end());
+    EXPECT_EQ(woken->second, made[4]);
+    // F9 reached the program at 124.5-124.6 s: the target is 5 s before,
+    // before the p that ended the pause, and nothing is given up to it.
+    const Script script = Script::parse(m_woken[0].input, "handed");
+    ASSERT_TRUE(script.goes_live());
+    ASSERT_EQ(script.events().size(), 1u) << m_woken[0].input;
+    EXPECT_GE(script.end(), 119500ms);
+    EXPECT_LE(script.end(), 119600ms);
+    // The rewound game is still paused, and 5 s behind the screen's time.
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1970, 0x1970, 0x011B }));
+    EXPECT_GE(read_after_rewind_at, 120s);
+    EXPECT_LE(read_after_rewind_at, 120200ms);
+}
+
+// The screen's input that the program is never handed (F9, which the
+// rewinder takes; a screenshot) ends a live idle step's wait at once, but
+// not the step: a replay of the recording, which never sees that input, runs
+// the whole step. So a poll loop's polls stay an idle step (10 ms) apart, as
+// in the replay, when F9 finds no copy left and play goes on, or a
+// screenshot is saved.
+TEST_F(LiveSession, InputNeverHandedToTheProgramLeavesItsPollsWhereTheReplayHasThem)
+{
+    const InputEvent screenshot { .kind = InputEvent::Kind::Screenshot };
+    for (const InputEvent& taken : { key(kF9), screenshot }) {
+        start_again();
+        const bool f9 = taken.kind == InputEvent::Kind::Key;
+        m_rewind = true;
+        const fs::path dir = testing::make_temp_dir("dosdeck-live-rec");
+        m_record = dir / "session.txt";
+        host().can_keep_copies();
+        host().arrive(155ms, taken);
+        host().arrive(2300ms, key(0x011B));
+        std::vector<Nanos> polls;
+        const auto body = [&] {
+            polls.clear();
+            open_window();
+            for (int16_t x = 0;; ++x) {
+                host().copies_die();
+                polls.push_back(now());
+                gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
+                if (dos::kbhit() && dos::bioskey(0) == 0x011B)
+                    return;
+            }
+        };
+        const fs::path was = fs::current_path();
+        fs::current_path(dir);  // where the screenshot is saved
+        const int status = run_through_rewinds(body);
+        fs::current_path(was);
+        ASSERT_EQ(status, 0) << f9;
+        EXPECT_TRUE(m_woken.empty()) << f9;
+        EXPECT_EQ(fs::exists(dir / "test-screenshot-1.bmp"), !f9);
+        ASSERT_GE(polls.size(), 3u) << f9;
+        // Up to Esc, which the program is handed where it came.
+        std::vector<Nanos> steps;
+        for (size_t i = 1; i + 1 < polls.size(); ++i)
+            steps.push_back(polls[i] - polls[i - 1]);
+        EXPECT_EQ(steps, std::vector<Nanos>(steps.size(), 10ms)) << f9;
+        const std::vector<Nanos> live = polls;
+        std::ifstream in(*m_record);
+        testing::SessionSetup replay;
+        replay.script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        testing::HeadlessSession headless(replay);
+        EXPECT_EQ(headless.run(body), 0) << f9 << replay.script;
+        EXPECT_EQ(polls, live) << f9 << replay.script;
+        fs::remove_all(dir);
+    }
+}
+
+// A close that comes after F9, before the rewind is carried out, ends the
+// program as any close does: once it has read what it was handed before F9,
+// which the recording holds and its replay hands it too.
+TEST_F(LiveSession, ACloseAfterF9LetsTheProgramReadWhatCameBeforeF9)
+{
+    m_rewind = true;
+    m_record = testing::make_temp_dir("dosdeck-live-rec") / "session.txt";
+    host().can_keep_copies();
+    host().arrive(7s, key(0x1E61));
+    host().arrive(7s, key(kF9));
+    host().arrive(7s, { .kind = InputEvent::Kind::Quit });
+    std::vector<uint16_t> read;
+    const auto body = [&] {
+        read.clear();
+        read_keys_until_esc(read);
+    };
+    ASSERT_EQ(run_through_rewinds(body), 0);
+    EXPECT_TRUE(m_woken.empty());
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61 }));
+    std::ifstream in(*m_record);
+    testing::SessionSetup replay;
+    replay.script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    testing::HeadlessSession headless(replay);
+    EXPECT_EQ(headless.run(body), 0) << replay.script;
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61 })) << replay.script;
+    fs::remove_all(m_record->parent_path());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,6 @@ using namespace std::chrono_literals;
 constexpr Nanos kIdleStep = 10ms;
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
 constexpr Nanos kHeadlessStartOfDay = 12h;
-constexpr Nanos kRewindSpan = 5s;
-constexpr uint16_t kRewindKey = 0x4300;  // F9, without Shift, Ctrl or Alt
 
 Session* g_current = nullptr;
 
@@ -38,7 +37,7 @@ Session::Session(Options options, std::unique_ptr<Host> host)
 {
     m_outer = std::exchange(g_current, this);
     if (m_options.rewind && m_recorder)
-        m_host->keep_checkpoints();
+        m_rewinder = std::make_unique<Rewinder>(*m_host);
 }
 
 // The one place where the input is chosen. A rewind plays the session
@@ -208,9 +207,10 @@ void Session::take_all_input()
         if (m_input->live())
             hand_over_live();
     }
+    // A copy woken here plays its own input from here, due now included.
+    offer_copy();
     for (const ScriptEvent& event : m_input->due(now))
         give(event);
-    offer_checkpoint();
     rewind_if_asked();
     m_presenter.present_if_due();
     note_quiet_stretch(now);
@@ -222,14 +222,15 @@ void Session::take_all_input()
 // nothing but note the time.
 void Session::note_quiet_stretch(Nanos now)
 {
-    const bool quiet = !m_pacer.paced() && !m_recorder && !m_rewind_asked && !m_host->screen_open();
+    const bool quiet = !m_pacer.paced() && !m_recorder && !(m_rewinder && m_rewinder->asked()) && !m_host->screen_open();
     m_quiet_until = quiet ? m_input->quiet_until(now) : Nanos::min();
 }
 
 // Asks the screen for its input; true when it reported any. Live input is
 // handed to the program at the take that follows, at a new program time,
-// which is where a replay of the session gives it; while a script plays,
-// only closing the window counts.
+// which is where a replay of the session gives it. While a script plays,
+// closing the window ends it; the rest waits for the live play that follows
+// (a rewound copy's or a resumed session's), or, with none, is ignored.
 bool Session::pump()
 {
     m_events.clear();
@@ -240,18 +241,15 @@ bool Session::pump()
 bool Session::handle_events()
 {
     for (const InputEvent& event : m_events) {
-        if (m_rewind_asked)
-            m_after_rewind.push_back(event);
-        else if (event.kind == InputEvent::Kind::Screenshot)
+        if (m_rewinder && m_rewinder->take(event))
+            continue;
+        if (event.kind == InputEvent::Kind::Screenshot)
             m_records.save_screenshot();
-        else if (asks_rewind(event))
-            m_rewind_asked = true;
-        else if (m_input->live())
-            m_pending.push_back(event);
-        else if (event.kind == InputEvent::Kind::Quit) {
+        else if (event.kind == InputEvent::Kind::Quit && !m_input->live()) {
             m_quit_taken = true;
             end(0);
-        }
+        } else if (m_input->goes_live())
+            m_pending.push_back(event);
     }
     return !m_events.empty();
 }
@@ -270,30 +268,29 @@ void Session::hand_over_live()
 }
 
 // While a game that rewinds is played, in its window, the host may keep a
-// copy of it here (a resumed session's replayed part included). A copy
-// woken by a rewind plays at full speed what was given from here to the
-// rewind's target, then goes on live.
-void Session::offer_checkpoint()
+// copy of it here (a resumed session's replayed part included).
+void Session::offer_copy()
 {
-    if (!m_options.rewind || !m_recorder || !m_host->screen_open())
+    if (!m_rewinder || !m_rewinder->in_place() || !m_host->screen_open())
         return;
     const Nanos live_at = m_pacer.paced() ? m_clock.now() : std::max(m_clock.now(), m_fast_until);
-    auto woken = m_host->offer_checkpoint(m_clock.now(), live_at, [this] { return m_recorder->prepare_copy(); });
-    if (!woken)
-        return;
+    const Rewinder::Activity activity { m_recorder->noted(), m_screen.changes() };
+    if (auto woken = m_rewinder->offer(m_clock.now(), live_at, activity, [this] { return m_recorder->prepare_copy(); }))
+        go_on_as_copy(*woken);
+}
+
+// A copy woken by a rewind plays at full speed what was given from here to
+// the rewind's target, then goes on live.
+void Session::go_on_as_copy(const std::string& handed)
+{
     m_recorder->resume_copy();
     m_pending.clear();  // input of the course given up
-    Script handed = Script::parse(*woken, "rewind");
-    m_fast_until = handed.end();
-    m_input = make_script_input(std::move(handed), m_clock);
+    Script script = Script::parse(handed, "rewind");
+    m_fast_until = script.end();
+    m_input = make_script_input(std::move(script), m_clock);
     m_pacer.run_fast();
     m_screen.mark_dirty();
     m_presenter.screen_opened();
-}
-
-bool Session::asks_rewind(const InputEvent& event) const
-{
-    return m_options.rewind && event.kind == InputEvent::Kind::Key && event.bios_code == kRewindKey;
 }
 
 // The program goes back to five seconds before now and plays live from
@@ -301,23 +298,32 @@ bool Session::asks_rewind(const InputEvent& event) const
 // moment, or, on a host that keeps none, the program starts afresh and plays
 // its whole session so. Now is where the key would have reached the program,
 // as any other key; input that came after it reaches the rewound program.
+// With no copy left to wake, play goes on as if the key had not come.
+// A close that came after the key ends the program where it is, as any
+// close does: once it has read the input it was handed before the key.
 void Session::rewind()
 {
-    m_rewind_asked = false;
-    std::vector<InputEvent> after = std::exchange(m_after_rewind, {});
-    if (!m_recorder)
+    const std::vector<InputEvent> after = m_rewinder->carry_out();
+    if (std::any_of(after.begin(), after.end(), [](const InputEvent& event) { return event.kind == InputEvent::Kind::Quit; })) {
+        m_quit_taken = true;
         return;
-    flush_output();
-    const Nanos to = std::max(Nanos::zero(), m_clock.now() - kRewindSpan);
-    std::vector<ScriptEvent> then;
-    for (const InputEvent& event : after) {
-        auto given = script_event_of(event);
-        if (given && !asks_rewind(event))
-            then.push_back(*given);
     }
-    m_host->rewind_in_place(to, [&](uint64_t mark, Nanos from) {
-        return m_recorder->played_between(mark, from, std::max(from, to), then);
-    });
+    flush_output();
+    const Nanos to = Rewinder::target(m_clock.now());
+    if (m_rewinder->in_place()) {
+        std::vector<ScriptEvent> then;
+        for (const InputEvent& event : after) {
+            if (auto given = script_event_of(event))
+                then.push_back(*given);
+        }
+        m_rewinder->wake(to, [&](uint64_t mark, Nanos from) {
+            return m_recorder->played_between(mark, from, std::max(from, to), then);
+        });
+        std::fprintf(stderr, "%s: cannot rewind: no copy of the program is left to go back to; play goes on\n",
+            m_options.program.c_str());
+        m_pending.insert(m_pending.end(), after.begin(), after.end());
+        return;
+    }
     m_stdin.restore();
     try {
         m_host->start_over(m_recorder->resumed_at(to));
@@ -494,7 +500,9 @@ bool Session::wait_for_live_input(RealClock::time_point deadline)
 // real time on a paced host; on an unpaced one an idle step is a plain step.
 // Input that came while the program was ahead of real time has nowhere
 // later to be taken, so time moves on by the least step, as it does in the
-// replay, whose next event stops time there.
+// replay, whose next event stops time there. The screen's input that is not
+// handed to the program (the rewind key, a screenshot) ends the wait at once
+// but not the step, which the replay, never seeing that input, runs whole.
 void Session::wait_live(Nanos to)
 {
     flush_output();
@@ -507,8 +515,10 @@ void Session::wait_live(Nanos to)
         return;
     } else {
         auto deadline = m_pacer.idle_deadline(to, m_screen.dirty());
-        while (!deadline_reached(deadline) && !wait_for_live_input(deadline)) { }
-        m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
+        bool came = false;
+        while (!deadline_reached(deadline) && !(came = wait_for_live_input(deadline))) { }
+        const bool for_the_program = !m_host->screen_open() || !m_pending.empty();
+        m_clock.advance_to(came && !for_the_program ? to : std::min(to, m_pacer.program_time_at(m_host->now())));
     }
     m_mouse.time_passed();
     if (!m_pending.empty() && m_clock.now() <= m_taken_at)
@@ -530,7 +540,7 @@ bool Session::take_key_if_typed()
 
 void Session::rewind_if_asked()
 {
-    if (m_rewind_asked)
+    if (m_rewinder && m_rewinder->asked())
         rewind();
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -219,8 +220,30 @@ void NativeHost::split_off_program_from(std::string_view title)
     m_checkpoints = std::make_unique<Checkpoints>(m_to_window, m_from_window);
 }
 
+namespace {
+
+// The window's process ends only by _exit, with its program's status. The
+// one exit() that reaches it is Xlib's, from a thread of SDL's, for a
+// connection of SDL's own that the window system dropped: the program is
+// told, as for any lost window, and ends as a failure, saying so.
+int g_window_process_to_program = -1;
+
+void tell_program_window_system_lost()
+{
+    const char* display = std::getenv("DISPLAY");
+    window_link::ToProgram lost;
+    lost.kind = window_link::ToProgram::Kind::Lost;
+    std::snprintf(lost.reason, sizeof lost.reason, "the connection to the X display %s was lost", display ? display : "");
+    window_link::write_all(g_window_process_to_program, &lost, sizeof lost);
+    _exit(1);
+}
+
+}  // namespace
+
 void NativeHost::be_window_process(pid_t program, int to_program, int to_window, std::string_view title)
 {
+    g_window_process_to_program = to_program;
+    std::atexit(tell_program_window_system_lost);
     int status = 1 << 8;
     try {
         const auto run = reinterpret_cast<RunWindowProcessFunction>(window_library_symbol(kRunWindowProcessSymbol));
@@ -232,6 +255,10 @@ void NativeHost::be_window_process(pid_t program, int to_program, int to_window,
         report_no_window(to_program, error.what());
         int ignored = 0;
         waitpid(program, &ignored, 0);
+        kill(-program, SIGKILL);
+    } catch (...) {
+        // Never back into the session this process was forked from, whose
+        // state is the program's of long ago: the program ends with it.
         kill(-program, SIGKILL);
     }
     restore_terminal_now();
@@ -257,18 +284,22 @@ void* NativeHost::window_library_symbol(const char* name)
     return symbol;
 }
 
-std::optional<std::string> NativeHost::offer_checkpoint(Nanos program_time, Nanos live_at,
-    const std::function<uint64_t()>& prepare)
+std::optional<std::string> NativeHost::keep_copy(uint64_t id)
 {
     if (!m_checkpoints || !m_window)
         return std::nullopt;
-    return m_checkpoints->offer(program_time, live_at, prepare);
+    return m_checkpoints->keep(id);
 }
 
-void NativeHost::rewind_in_place(Nanos to, const std::function<std::string(uint64_t mark, Nanos from)>& input_since)
+bool NativeHost::wake_copy(uint64_t id, const std::string& input)
 {
-    if (m_checkpoints && m_window)
-        m_checkpoints->hand_over(to, input_since);
+    return m_checkpoints && m_window && m_checkpoints->wake(id, input);
+}
+
+void NativeHost::drop_copy(uint64_t id)
+{
+    if (m_checkpoints)
+        m_checkpoints->drop(id);
 }
 
 void NativeHost::start_over(const std::string& script)

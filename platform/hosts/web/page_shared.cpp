@@ -1,7 +1,7 @@
 // Writes web/shared.js, what the page knows that the C++ side defines: the
 // screen's size, the page's input events and their numbers (web_page.h), the
 // key table's keys by their place on the keyboard, what a terminal is sent
-// for a key and the sixteen colours.
+// for a key, the sixteen colours and the rewind policy.
 //   page_shared FILE           fails, saying so, unless FILE holds what it writes
 //   page_shared FILE --write   writes FILE
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "framebuffer.h"
 #include "keys.h"
 #include "palette.h"
+#include "rewind_policy.h"
 #include "web_page.h"
 
 namespace {
@@ -77,11 +78,30 @@ std::string palette()
     return text + "];\n";
 }
 
+std::string milliseconds(std::chrono::nanoseconds span)
+{
+    return span == std::chrono::nanoseconds::max()
+        ? "Infinity"
+        : std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+}
+
+std::string rewind()
+{
+    char key[8];
+    std::snprintf(key, sizeof key, "0x%04x", kRewindPolicy.key);
+    std::string text = "export const REWIND = {\n  key: " + std::string(key) + ", keyName: "
+        + js_string(kRewindPolicy.key_name) + ", spanMs: " + milliseconds(kRewindPolicy.span) + ",\n  tiers: [\n";
+    for (const RewindTier& tier : kRewindPolicy.tiers)
+        text += "    { upToAgeMs: " + milliseconds(tier.up_to_age) + ", spacingMs: " + milliseconds(tier.spacing) + " },\n";
+    return text + "  ],\n  quietMs: " + milliseconds(kRewindPolicy.quiet) + ",\n};\n";
+}
+
 std::string module_text()
 {
     return "// What the page shares with the platform's C++ side. Written by page_shared\n"
            "// (platform/hosts/web/page_shared.cpp) from the screen's size, the page's\n"
-           "// events (web_page.h), the key table and the palette; do not edit it by hand:\n"
+           "// events (web_page.h), the key table, the palette and the rewind policy\n"
+           "// (rewind_policy.h); do not edit it by hand:\n"
            "// ./run-tests fails while it differs, and build/bin/page_shared web/shared.js --write\n"
            "// writes it again.\n\n"
            "export const SCREEN_WIDTH = "
@@ -89,7 +109,10 @@ std::string module_text()
         + "// The input events the page hands the program.\n" + events() + "\n"
         + "// The keys of the key table by their place on the keyboard (KeyboardEvent.code),\n"
           "// with the names the scripts give them.\n"
-        + keys() + "\n// The sixteen colours, as the screen shows them.\n" + palette();
+        + keys() + "\n// The sixteen colours, as the screen shows them.\n" + palette()
+        + "\n// How a game goes back in time: the key, how far one press goes, and how far\n"
+          "// apart the core keeps the copies of each age. The core decides; this is for showing.\n"
+        + rewind();
 }
 
 }  // namespace
