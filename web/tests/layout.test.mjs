@@ -4,9 +4,14 @@
 // screen, a held one repeats, and on tilepair a tap clicks and a long press
 // right-clicks.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { PROGRAMS, openBrowser, waitForEnd, waitForFirstFrame, waitForOutput } from './harness.mjs';
+import { linkFragment } from '../share.js';
+import { readTape, thinChecks } from '../tape.js';
+
+import { PROGRAMS, corpus, openBrowser, waitForEnd, waitForFirstFrame, waitForOutput } from './harness.mjs';
 
 const PHONE_SIDEWAYS = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 const PHONE_UPRIGHT = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
@@ -241,10 +246,14 @@ function countLayoutShifts() {
   })));
 }
 
+// A watched session has the tape's buttons for playing it in the bar.
+const shared = fs.readFileSync(path.join(corpus, 'blockfall', 'drops_to_the_top.txt'), 'utf8');
+const SHARED = 'program=blockfall' + await linkFragment(thinChecks(readTape(shared, 'blockfall')));
+
 describe('nothing moves once it is shown', () => {
   const MOBILE = { viewport: { width: 412, height: 823 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true };
   const pages = [['the index', ''], ['an unknown program', 'program=nosuch'],
-    ...PROGRAMS.map((program) => [program.name, 'program=' + program.name])];
+    ...PROGRAMS.map((program) => [program.name, 'program=' + program.name]), ['a shared session', SHARED]];
   for (const [device, options] of [['a phone', MOBILE], ['a desktop', LAYOUTS[0][1]]]) {
     for (const [what, query] of pages) {
       test(`${what} on ${device}: layout shift at most 0.05`, async () => {
