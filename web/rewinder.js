@@ -22,9 +22,9 @@
 // to the program, which asks to start afresh on its session up to the
 // target: the page loads itself again to play that script.
 
+import { canWake, copyOf, keepCopy, putBack, sameBytes } from './program_copy.js';
 import { EVENT, MODIFIER } from './shared.js';
 
-const PAGE_SIZE = 65536;
 // F9 with none of these is the rewind key.
 const MODIFIERS = MODIFIER.shift | MODIFIER.ctrl | MODIFIER.alt;
 const REWIND_MS = 5000;
@@ -47,29 +47,6 @@ const CHECKPOINT_REAL_GAP_MS = 100;
 const KEEP_ALL_MS = 12000;
 const KEEP_SPARSE_MS = 62000;
 const SPARSE_STRETCH_MS = 10000;
-
-// A copy of its own: one made by slice() is many times slower to copy back.
-function copyOf(bytes) {
-  const copy = new Uint8Array(bytes.length);
-  copy.set(bytes);
-  return copy;
-}
-
-const ZERO_PAGE = new Uint8Array(PAGE_SIZE);
-
-function isZero(bytes) {
-  const words = new Int32Array(bytes.buffer, bytes.byteOffset, bytes.length >> 2);
-  for (let i = 0; i < words.length; i++) if (words[i] !== 0) return false;
-  return true;
-}
-
-function sameBytes(a, b) {
-  if (a.length !== b.length) return false;
-  const x = new Int32Array(a.buffer, a.byteOffset, a.length >> 2);
-  const y = new Int32Array(b.buffer, b.byteOffset, b.length >> 2);
-  for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return false;
-  return true;
-}
 
 // Answers given to the program, counted from the start of the run, with the
 // ones older than the oldest checkpoint let go a chunk at a time: a game
@@ -196,7 +173,7 @@ export class Rewinder {
     if (!plain || code !== 'F9' || this.mode !== 'live' || !this.player.waker || !this.player.graphicsOpen) return false;
     const target = Math.max(this.startMs(), this.machine.programMs() - REWIND_MS);
     const checkpoint = this.checkpoints.filter((c) => c.time <= target).pop();
-    if (!checkpoint || !this.filesAsIn(checkpoint)) return false;
+    if (!checkpoint || !canWake(this.machine, checkpoint.copy)) return false;
     this.player.waker = null;  // that wait is over for good
     this.rewind(checkpoint, target);
     return true;
@@ -224,20 +201,11 @@ export class Rewinder {
 
   checkpoint(wakeUp, time, at) {
     const started = performance.now();
-    const memory = this.machine.memory();
     const previous = this.checkpoints[this.checkpoints.length - 1];
-    const pages = [];
-    for (let offset = 0, i = 0; offset < memory.length; offset += PAGE_SIZE, i++) {
-      const page = memory.subarray(offset, offset + PAGE_SIZE);
-      const before = previous && previous.pages[i];
-      if (before && sameBytes(before, page)) pages.push(before);
-      else pages.push(isZero(page) ? ZERO_PAGE : copyOf(page));
-    }
-    const { FS } = this.player.module;
-    const files = FS.streams.filter(Boolean).map((stream) => ({ stream, position: stream.position, size: stream.node.usedBytes }));
+    const copy = keepCopy(this.machine, previous && previous.copy);
     const shown = this.player.image.data;
     const frame = previous && sameBytes(previous.frame, shown) ? previous.frame : copyOf(shown);
-    this.checkpoints.push({ time, at, pages, files, wakeUp, waiting: this.machine.waiting(), frame, first: !previous,
+    this.checkpoints.push({ time, at, copy, wakeUp, frame, first: !previous,
       eventsGiven: this.eventsGiven, framesShown: this.framesShown });
     this.thin(time);
     const cost = performance.now() - started;
@@ -260,21 +228,11 @@ export class Rewinder {
     for (const kind of Object.keys(this.logs)) this.logs[kind].dropBefore(oldest[kind]);
   }
 
-  filesAsIn(checkpoint) {
-    const files = this.player.module.FS.streams.filter(Boolean);
-    return files.length === checkpoint.files.length && checkpoint.files.every((file, i) => file.stream === files[i]);
-  }
-
   // Back to the checkpoint, and on from there to the target.
   rewind(checkpoint, target) {
     const started = performance.now();
     this.target = target;
-    this.restoreMemory(checkpoint.pages);
-    this.machine.waitAgain(checkpoint.waiting);
-    for (const file of checkpoint.files) {
-      file.stream.position = file.position;
-      if (file.size !== undefined) file.stream.node.usedBytes = file.size;
-    }
+    putBack(this.machine, checkpoint.copy);
     this.replay = { ...checkpoint.at, frameAt: null, frame: checkpoint.frame };
     this.mode = 'replaying';
     this.timings.push({ target, back: target - checkpoint.time, startedMs: started, restoredMs: performance.now() - started });
@@ -284,17 +242,6 @@ export class Rewinder {
       this.player.failed(String(error));
     }
     if (this.mode === 'replaying') this.goLive();
-  }
-
-  // Pages of zeros are left alone where they still are: the memory never
-  // used is costly to write the first time.
-  restoreMemory(pages) {
-    const memory = this.machine.memory();
-    for (let offset = 0, i = 0; offset < memory.length; offset += PAGE_SIZE, i++) {
-      const page = i < pages.length ? pages[i] : ZERO_PAGE;
-      if (page !== ZERO_PAGE) memory.set(page, offset);
-      else if (!isZero(memory.subarray(offset, offset + PAGE_SIZE))) memory.fill(0, offset, offset + PAGE_SIZE);
-    }
   }
 
   // Still replaying the question of this kind, unless program time has

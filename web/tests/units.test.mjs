@@ -1,10 +1,12 @@
 // The page's parts that need no browser: the terminal's line discipline,
 // the screen's size, the table of programs.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { describe, test } from 'node:test';
 
 import { centreOnDevicePixels, deviceStep, fitScreen } from '../fit.js';
 import { LineInput } from '../line_input.js';
+import { bytesKept, canWake, keepCopy, putBack } from '../program_copy.js';
 import { AnswerLog } from '../rewinder.js';
 import { parsePrograms } from '../table.js';
 
@@ -190,6 +192,111 @@ describe('the answers a rewind gives again', () => {
       assert.equal(log.end, given.length);
       for (let i = oldest; i < given.length; i += 997) assert.equal(log.at(i), given[i]);
       if (given.length > oldest) assert.equal(log.at(given.length - 1), given.length - 1);
+    }
+  });
+});
+
+// A program's memory and the rest of it, as library.js's dosdeckMachine gives them.
+function machineOver(memory) {
+  const machine = {
+    memory: () => memory,
+    waiting: () => ({ stack: machine.stack, files: [...machine.files] }),
+    waitAgain: (waiting) => { machine.stack = waiting.stack; },
+    sameFiles: (waiting) => waiting.files.length === machine.files.length && waiting.files.every((f, i) => f === machine.files[i]),
+    stack: 0,
+    files: ['stdin'],
+  };
+  return machine;
+}
+
+const KIB64 = 65536;
+
+describe('a copy of the program', () => {
+  test('puts back every byte and the wait, over later writes, growth and cleared pages', () => {
+    let memory = new Uint8Array(4 * KIB64);
+    const machine = machineOver(memory);
+    memory[5] = 1;
+    memory[2 * KIB64 + 7] = 2;
+    machine.stack = 1000;
+    const copy = keepCopy(machine, null);
+    const expected = Uint8Array.from(memory);
+    memory[5] = 9;                 // a page changed
+    memory[KIB64 + 3] = 4;         // a page of zeros written
+    memory.fill(0, 2 * KIB64, 3 * KIB64);  // a page cleared
+    machine.stack = 2000;
+    const grown = new Uint8Array(6 * KIB64);  // the memory grown since
+    grown.set(memory);
+    grown[5 * KIB64 + 1] = 8;
+    memory = grown;
+    machine.memory = () => memory;
+    putBack(machine, copy);
+    assert.deepEqual(memory.subarray(0, expected.length), expected);
+    assert.ok(memory.subarray(expected.length).every((byte) => byte === 0), 'the grown part is as it was: unused');
+    assert.equal(machine.stack, 1000);
+  });
+
+  test('shares the pages that did not change with the copy before, and keeps none of zeros', () => {
+    const memory = new Uint8Array(8 * KIB64);
+    const machine = machineOver(memory);
+    memory.fill(1, 0, 3 * KIB64);
+    const first = keepCopy(machine, null);
+    memory[KIB64] = 2;
+    const second = keepCopy(machine, first);
+    assert.equal(second.pages[0], first.pages[0]);
+    assert.notEqual(second.pages[1], first.pages[1]);
+    assert.equal(second.pages[2], first.pages[2]);
+    assert.equal(bytesKept([first, second]), 5 * KIB64, 'three pages of ones, the changed one, and one page for all the zeros');
+  });
+
+  test('wakes only while the program has the files it had', () => {
+    const machine = machineOver(new Uint8Array(KIB64));
+    const copy = keepCopy(machine, null);
+    assert.ok(canWake(machine, copy));
+    machine.files.push('recording');
+    assert.ok(!canWake(machine, copy));
+  });
+});
+
+// library.js, as emscripten's compiler reads it, with its compile-time parts left out.
+function runtimeCheck(runtime) {
+  let library = null;
+  const source = fs.readFileSync(new URL('../../platform/hosts/web/library.js', import.meta.url), 'utf8')
+    .replace(/\{\{\{[^}]*\}\}\}/g, '0');
+  new Function('mergeInto', 'LibraryManager', source)((target, added) => { library = added; }, { library: {} });
+  const names = Object.keys(runtime);
+  return new Function(...names, `return (${library.$dosdeckRuntimeMissing})();`)(...names.map((name) => runtime[name]));
+}
+
+describe('the start-up check of the runtime', () => {
+  const sound = () => ({
+    Asyncify: { handleSleep() {}, currData: null },
+    stackSave() {},
+    stackRestore() {},
+    TTY: { default_tty_ops: { put_char() {} }, default_tty1_ops: { put_char() {} } },
+    SYSCALLS: { calculateAt() {} },
+    PATH_FS: { resolve() {} },
+    FS: { ErrnoError: function ErrnoError() {}, streams: [] },
+    dosdeckFileSizesKept: () => true,
+  });
+
+  test('passes a runtime that has every part', () => {
+    assert.deepEqual(runtimeCheck(sound()), []);
+  });
+
+  test('names each part a runtime lacks', () => {
+    for (const [spoil, name] of [
+      [(r) => { delete r.Asyncify.currData; }, 'Asyncify.currData'],
+      [(r) => { delete r.Asyncify.handleSleep; }, 'Asyncify.handleSleep'],
+      [(r) => { r.stackRestore = undefined; }, 'stackRestore'],
+      [(r) => { r.TTY.default_tty_ops = undefined; }, 'TTY.default_tty_ops'],
+      [(r) => { r.TTY.default_tty1_ops.put_char = null; }, 'TTY.default_tty1_ops'],
+      [(r) => { r.SYSCALLS.calculateAt = undefined; }, 'SYSCALLS.calculateAt'],
+      [(r) => { r.FS.streams = new Map(); }, 'FS.streams'],
+      [(r) => { r.dosdeckFileSizesKept = () => false; }, 'FSNode.usedBytes'],
+    ]) {
+      const runtime = sound();
+      spoil(runtime);
+      assert.deepEqual(runtimeCheck(runtime), [name]);
     }
   });
 });

@@ -139,7 +139,7 @@ async function oneRewind(context, origin, program, minutes) {
       const { module, rewinder } = window.dosdeckPage;
       if (!rewinder) return { memory: module.HEAPU8.length };
       const costs = rewinder.checkpointMs.slice(-10);
-      const pages = new Set(rewinder.checkpoints.flatMap((c) => c.pages));
+      const pages = new Set(rewinder.checkpoints.flatMap((c) => c.copy.pages));
       return { memory: module.HEAPU8.length, checkpoints: costs.reduce((a, b) => a + b, 0) / costs.length,
         kept: [...pages].reduce((sum, page) => sum + page.length, 0) + rewinder.checkpoints.length * 1228800 };
     });
