@@ -98,26 +98,24 @@ public:
     // Throws std::runtime_error when it cannot, and the run goes on.
     virtual void start_over(const std::string& script) = 0;
 
-    // Rewinding in place, for a host that can keep paused copies of the
-    // program as it runs. Told before the screen opens that this session
-    // rewinds; hosts that cannot keep copies start over instead.
-    virtual void keep_checkpoints() {}
-    // At a poll: the host may keep a copy of the program here, calling
-    // `prepare` first, which gives the core's note of its input so far.
-    // `live_at` is where live play goes on (now, once it does), so that a
-    // script replayed at full speed gets the copies live play would have.
-    // Returns at once in the process that goes on; in the copy, only once a
-    // rewind wakes it, with what that rewind handed it.
-    virtual std::optional<std::string> offer_checkpoint(std::chrono::nanoseconds /*program_time*/,
-        std::chrono::nanoseconds /*live_at*/, const std::function<uint64_t()>& /*prepare*/)
-    {
-        return std::nullopt;
-    }
-    // Wakes the newest copy at or before program time `to` (or the oldest
-    // kept), handing it input_since(its note, its time), and ends this
-    // process quietly; returns only when there is no copy to wake.
-    virtual void rewind_in_place(std::chrono::nanoseconds /*to*/,
-        const std::function<std::string(uint64_t mark, std::chrono::nanoseconds from)>& /*input_since*/) { }
+    // Copies of the running program, for rewinding in place. The core
+    // decides when a copy is kept, which are let go and which one a rewind
+    // wakes (rewind_policy.h); a host only keeps them. Asked once, before
+    // the screen opens, in a session that rewinds: false from a host that
+    // keeps no copies, whose rewinds start over instead.
+    virtual bool keep_copies() { return false; }
+    // Keeps a paused copy of the whole program as it is now, as copy `id`
+    // (each id larger than the last). Returns nothing, at once, in the run
+    // that goes on, and also when no copy could be kept. In the copy it
+    // returns only when wake_copy(id) wakes it, with the input handed over.
+    virtual std::optional<std::string> keep_copy(uint64_t /*id*/) { return std::nullopt; }
+    // Wakes copy `id` with `input` and ends this run quietly: the copy goes
+    // on as the program, on the same screen, and the copies kept after it,
+    // which it never knew, are let go. Returns false, and the run goes on,
+    // when that copy is gone.
+    virtual bool wake_copy(uint64_t /*id*/, const std::string& /*input*/) { return false; }
+    // Lets copy `id` go; one already gone, or never kept, is no fault.
+    virtual void drop_copy(uint64_t /*id*/) { }
 
     // A signal asking the program to stop, noted since the host started; 0
     // for none. The session ends the program at its next poll or wait.
