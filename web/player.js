@@ -4,13 +4,13 @@
 // the canvas, bytes for the terminal, input events, typed standard input,
 // drive C:'s files, and the waits that give the browser its thread back
 // until the deadline or the next input.
+import { Copies } from './copies.js';
 import { DriveC } from './drive_c.js';
 import { attachGamepads, padHelp, parsePadTable } from './gamepad.js';
 import { LineInput } from './line_input.js';
 import { ScreenView } from './screen.js';
-import { Rewinder } from './rewinder.js';
 import { SavedSessions } from './saved_sessions.js';
-import { BUTTON, EVENT, KEY_NAMES, MODIFIER, SCREEN_HEIGHT, SCREEN_WIDTH, TERMINAL_BYTES } from './shared.js';
+import { BUTTON, EVENT, KEY_NAMES, MODIFIER, REWIND, SCREEN_HEIGHT, SCREEN_WIDTH, TERMINAL_BYTES } from './shared.js';
 import { loadTerminal } from './terminal.js';
 import { isTouchDevice, showTouchKeys } from './touch_keys.js';
 
@@ -125,7 +125,7 @@ class Player {
     this.keepTimer = null;
     this.recordingNode = null;
     this.leaving = false;
-    this.rewinder = options.keepsSession ? new Rewinder(this) : null;
+    this.copiesKept = null;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.runTurn();
     if (terminal) this.view.onResize.push(() => terminal.fit());
@@ -165,9 +165,9 @@ class Player {
   }
 
   present(rgba) {
-    if (this.rewinder && this.rewinder.takesFrame(rgba)) return;
     this.image.data.set(rgba);
     this.context.putImageData(this.image, 0, 0);
+    if (this.copiesKept) this.copiesKept.shown();
     if (window.dosdeckFirstFrameMs === undefined) window.dosdeckFirstFrameMs = performance.now();
   }
 
@@ -176,11 +176,11 @@ class Player {
   }
 
   nextEvent() {
-    return this.rewinder ? this.rewinder.nextEvent() : this.events.shift();
+    return this.events.shift();
   }
 
   now() {
-    return this.rewinder ? this.rewinder.now() : performance.now();
+    return performance.now();
   }
 
   readStdin(max) {
@@ -194,7 +194,6 @@ class Player {
   sleep(milliseconds, wakeUp) {
     if (this.halted) return;  // never woken: the program has been stopped where it waited
     if (this.options.keepsSession) this.keepIfChanged();
-    if (this.rewinder && this.rewinder.takesWait(wakeUp)) return;
     let timer = null;
     const fire = () => {
       if (this.waker !== fire) return;
@@ -226,14 +225,36 @@ class Player {
     return this.driveC.changeFile(operation, paths);
   }
 
-  // The session as it was when the rewind was asked for, up to five seconds
-  // before, when the page could not take the program back there in place
-  // (rewinder.js): the program starts afresh on it, in the page loaded again.
+  // The copies of a program that rewinds (copies.js), which the core asks
+  // the page to keep and to wake.
+  get copies() {
+    this.copiesKept ||= new Copies(this.module.dosdeckMachine);
+    return this.copiesKept;
+  }
+
+  keepCopy(id, wakeUp) {
+    this.copies.keep(id, wakeUp);
+  }
+
+  wakeCopy(id, input) {
+    return this.copies.wake(id, input, (what) => this.failed(what));
+  }
+
+  dropCopy(id) {
+    this.copies.drop(id);
+  }
+
+  handedInput() {
+    return this.copies.handedInput;
+  }
+
+  takeHandedInput() {
+    return this.copies.takeHanded();
+  }
+
+  // The session up to the rewind's target, where no copy could be woken:
+  // the program starts afresh on it, in the page loaded again.
   startOver(script) {
-    if (this.rewinder) {
-      this.rewinder.startOver(script);
-      return;
-    }
     this.halted = true;
     this.waker = null;
     this.leaveFor(script);
@@ -329,7 +350,6 @@ class Player {
   push(kind, numbers, code) {
     if (!this.running || this.stopping) return;
     if (this.options.keepsSession && !this.keepingSession && this.isPlay(kind, code)) this.withdrawResume();
-    if (this.rewinder && this.rewinder.takesKey(kind, numbers, code)) return;
     this.events.push({ numbers: [kind, ...numbers], code: code || '' });
     this.wake();
   }
@@ -735,9 +755,10 @@ function showControls(player, program, options) {
 function showSessionControls(player, program, options) {
   const rewind = byId('rewind');
   rewind.hidden = false;
+  rewind.title = `Back ${REWIND.spanMs / 1000} seconds`;
   rewind.addEventListener('click', () => {
     if (!player.graphicsOpen) return;
-    player.pressKey('F9');
+    player.pressKey(REWIND.keyName);
     player.canvas.focus();
   });
   if (options.saved !== null) {

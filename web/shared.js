@@ -1,6 +1,7 @@
 // What the page shares with the platform's C++ side. Written by page_shared
 // (platform/hosts/web/page_shared.cpp) from the screen's size, the page's
-// events (web_page.h), the key table and the palette; do not edit it by hand:
+// events (web_page.h), the key table, the palette and the rewind policy
+// (rewind_policy.h); do not edit it by hand:
 // ./run-tests fails while it differs, and build/bin/page_shared web/shared.js --write
 // writes it again.
 
@@ -145,3 +146,13 @@ export const PALETTE = [
   '#555555', '#5555ff', '#55ff55', '#55ffff',
   '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
 ];
+
+// How a game rewinds: the key, how far back one press goes, and how far apart
+// the core keeps the program's copies at each age (the page only keeps them).
+export const REWIND = { key: 0x4300, keyName: 'F9', spanMs: 5000,
+  tiers: [
+    { upToAgeMs: 10000, spacingMs: 1000 },
+    { upToAgeMs: 120000, spacingMs: 15000 },
+    { upToAgeMs: 1800000, spacingMs: 120000 },
+    { upToAgeMs: Infinity, spacingMs: 1800000 },
+  ] };

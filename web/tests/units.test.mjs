@@ -7,7 +7,7 @@ import { describe, test } from 'node:test';
 import { centreOnDevicePixels, deviceStep, fitScreen } from '../fit.js';
 import { LineInput } from '../line_input.js';
 import { bytesKept, canWake, keepCopy, putBack } from '../program_copy.js';
-import { AnswerLog } from '../rewinder.js';
+import { scriptSpanMs } from '../copies.js';
 import { parsePrograms } from '../table.js';
 
 // A program as the backend runs it: woken by input, it takes what waits and
@@ -162,37 +162,14 @@ describe('the table of programs', () => {
   });
 });
 
-describe('the answers a rewind gives again', () => {
-  // Against a plain array: answers cut off after a rewind's landing and let
-  // go before the oldest checkpoint, across the log's chunk boundaries.
-  test('are the ones given, by their index, however cut and let go', () => {
-    const log = new AnswerLog();
-    const given = [];
-    let oldest = 0;
-    let seed = 7;
-    const random = (n) => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return seed % n;
-    };
-    for (let round = 0; round < 60; round++) {
-      for (let i = random(150000); i > 0; i--) {
-        log.push(given.length);
-        given.push(given.length);
-      }
-      if (random(2)) {
-        const cut = oldest + random(given.length - oldest + 1);
-        log.cutAt(cut);
-        given.length = cut;
-      }
-      if (random(2)) {
-        const kept = oldest + random(given.length - oldest + 1);
-        log.dropBefore(kept);
-        oldest = kept;
-      }
-      assert.equal(log.end, given.length);
-      for (let i = oldest; i < given.length; i += 997) assert.equal(log.at(i), given[i]);
-      if (given.length > oldest) assert.equal(log.at(given.length - 1), given.length - 1);
-    }
+describe('the input handed to a woken copy', () => {
+  test('spans the program time of its waits, to the target', () => {
+    for (const [script, ms] of [
+      ['# dosdeck: serpent rewound\nlive\n', 0],
+      ['# dosdeck: serpent rewound\nwait 150\nkey Down\nwait 2.5\nkey p\nlive\n', 152.5],
+      ['wait 0.000001\nmouse 1 2\nwait 999.999999\nlive\n', 1000],
+      ['key wait\nwait 10\n', 10],
+    ]) assert.ok(Math.abs(scriptSpanMs(script) - ms) < 1e-9, `${JSON.stringify(script)}: ${scriptSpanMs(script)}`);
   });
 });
 

@@ -134,6 +134,36 @@ mergeInto(LibraryManager.library, {
     return Module['dosdeckPage'].now();
   },
 
+  // Copies of the program, kept and woken by the page's Copies (copies.js):
+  // both calls give the thread back, so that the page sees the program
+  // whole, with no compiled code running.
+  dosdeck_web_keep_copy__deps: ['$Asyncify'],
+  dosdeck_web_keep_copy: function (id) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module['dosdeckPage'].keepCopy(id, wakeUp);
+    });
+  },
+
+  dosdeck_web_wake_copy__deps: ['$Asyncify'],
+  dosdeck_web_wake_copy: function (id, input) {
+    var script = UTF8ToString(input);
+    return Asyncify.handleSleep(function (wakeUp) {
+      if (!Module['dosdeckPage'].wakeCopy(id, script)) wakeUp(0);
+    });
+  },
+
+  dosdeck_web_drop_copy: function (id) {
+    Module['dosdeckPage'].dropCopy(id);
+  },
+
+  dosdeck_web_handed_size: function () {
+    return lengthBytesUTF8(Module['dosdeckPage'].handedInput()) + 1;
+  },
+
+  dosdeck_web_take_handed: function (buffer, size) {
+    stringToUTF8(Module['dosdeckPage'].takeHandedInput(), buffer, size);
+  },
+
   dosdeck_web_wait__deps: ['$Asyncify'],
   dosdeck_web_wait: function (milliseconds) {
     return Asyncify.handleSleep(function (wakeUp) {

@@ -1,9 +1,10 @@
 // Writes web/shared.js, what the page knows that the C++ side defines: the
 // screen's size, the page's input events and their numbers (web_page.h), the
 // key table's keys by their place on the keyboard, what a terminal is sent
-// for a key and the sixteen colours.
+// for a key, the sixteen colours and how a game rewinds.
 //   page_shared FILE           fails, saying so, unless FILE holds what it writes
 //   page_shared FILE --write   writes FILE
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "framebuffer.h"
 #include "keys.h"
 #include "palette.h"
+#include "rewind_policy.h"
 #include "web_page.h"
 
 namespace {
@@ -77,11 +79,31 @@ std::string palette()
     return text + "];\n";
 }
 
+std::string milliseconds(std::chrono::nanoseconds span)
+{
+    if (span == std::chrono::nanoseconds::max())
+        return "Infinity";
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+}
+
+std::string rewind_policy()
+{
+    const RewindPolicy& policy = kRewindPolicy;
+    char key[8];
+    std::snprintf(key, sizeof key, "0x%04x", policy.key);
+    std::string text = "export const REWIND = { key: " + std::string(key) + ", keyName: "
+        + js_string(policy.key_name) + ", spanMs: " + milliseconds(policy.span) + ",\n  tiers: [\n";
+    for (const RewindTier& tier : policy.tiers)
+        text += "    { upToAgeMs: " + milliseconds(tier.up_to_age) + ", spacingMs: " + milliseconds(tier.spacing) + " },\n";
+    return text + "  ] };\n";
+}
+
 std::string module_text()
 {
     return "// What the page shares with the platform's C++ side. Written by page_shared\n"
            "// (platform/hosts/web/page_shared.cpp) from the screen's size, the page's\n"
-           "// events (web_page.h), the key table and the palette; do not edit it by hand:\n"
+           "// events (web_page.h), the key table, the palette and the rewind policy\n"
+           "// (rewind_policy.h); do not edit it by hand:\n"
            "// ./run-tests fails while it differs, and build/bin/page_shared web/shared.js --write\n"
            "// writes it again.\n\n"
            "export const SCREEN_WIDTH = "
@@ -89,7 +111,10 @@ std::string module_text()
         + "// The input events the page hands the program.\n" + events() + "\n"
         + "// The keys of the key table by their place on the keyboard (KeyboardEvent.code),\n"
           "// with the names the scripts give them.\n"
-        + keys() + "\n// The sixteen colours, as the screen shows them.\n" + palette();
+        + keys() + "\n// The sixteen colours, as the screen shows them.\n" + palette()
+        + "\n// How a game rewinds: the key, how far back one press goes, and how far apart\n"
+          "// the core keeps the program's copies at each age (the page only keeps them).\n"
+        + rewind_policy();
 }
 
 }  // namespace
