@@ -147,12 +147,14 @@ export const PALETTE = [
   '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
 ];
 
-// How a game rewinds: the key, how far back one press goes, and how far apart
-// the core keeps the program's copies at each age (the page only keeps them).
-export const REWIND = { key: 0x4300, keyName: 'F9', spanMs: 5000,
+// How a game goes back in time: the key, how far one press goes, and how far
+// apart the core keeps the copies of each age. The core decides; this is for showing.
+export const REWIND = {
+  key: 0x4300, keyName: 'F9', spanMs: 5000,
   tiers: [
     { upToAgeMs: 10000, spacingMs: 1000 },
     { upToAgeMs: 120000, spacingMs: 15000 },
     { upToAgeMs: 1800000, spacingMs: 120000 },
     { upToAgeMs: Infinity, spacingMs: 1800000 },
-  ] };
+  ],
+};

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+#include <utility>
 #include <optional>
 
 #include "dosdeck/dos.h"
@@ -34,7 +38,10 @@ class LiveSession : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        // The newest session first, which was made while the others were current.
         m_session.reset();
+        while (!m_given_up.empty())
+            m_given_up.pop_back();
         fs::remove_all(m_dir);
     }
 
@@ -52,11 +59,33 @@ protected:
             return m_session->run(body);
         } catch (const testing::RunReplaced&) {
             return kReplaced;
+        } catch (const testing::CopyWoken& woken) {
+            m_woken.push_back(woken);
+            return kWoken;
         }
     }
 
-    // What run() gives when the host started the program afresh in its place.
+    // What run() gives when the host started the program afresh in its place,
+    // or woke a copy of it.
     static constexpr int kReplaced = -1;
+    static constexpr int kWoken = -2;
+
+    // The run, and the runs of the copies woken in it, on hosts kept as
+    // each left off, until one ends; that one's status.
+    int run_through_rewinds(const std::function<void()>& body)
+    {
+        int status = run(body);
+        while (status == kWoken) {
+            m_owned = host().woken(m_woken.back());
+            m_given_up.push_back({ std::move(m_session), m_host });
+            m_host = m_owned.get();
+            status = run(body);
+        }
+        return status;
+    }
+    // The host of each run given up.
+    const FakeHost& given_up(size_t run) const { return *m_given_up.at(run).second; }
+    std::vector<testing::CopyWoken> m_woken;
 
     // For the next case of a table.
     void start_again()
@@ -65,6 +94,7 @@ protected:
         m_dir = testing::make_temp_dir("dosdeck-live");
         m_owned = std::make_unique<FakeHost>();
         m_host = m_owned.get();
+        m_woken.clear();
     }
 
     FakeHost& host() { return *m_host; }
@@ -73,6 +103,7 @@ protected:
     bool m_rewind { false };
 
 private:
+    std::vector<std::pair<std::unique_ptr<Session>, FakeHost*>> m_given_up;
     std::unique_ptr<FakeHost> m_owned = std::make_unique<FakeHost>();
     FakeHost* m_host = m_owned.get();
     fs::path m_dir = testing::make_temp_dir("dosdeck-live");
@@ -524,13 +555,13 @@ TEST_F(LiveSession, TheSessionStartedAfreshGoesOnLiveFromTheRewindsMoment)
     EXPECT_EQ(lines, (std::vector<std::string> { "0 time 12:00:00.00", "300 key a", "1200 key b", "1500 live" }));
 }
 
-// Where the host keeps copies, F9 hands the newest one at or before the
-// target the input given after its moment up to the target, and the input
-// that came after F9, at the target; the run then goes on in that copy.
-TEST_F(LiveSession, F9HandsTheNewestCopyBeforeTheTargetTheInputSinceAndAfter)
+// Where the host keeps copies, F9 wakes the newest one at or before the
+// target with the input given after its moment up to the target, and the
+// input that came after F9, at the target; the run then goes on in that copy.
+TEST_F(LiveSession, F9WakesTheNewestCopyBeforeTheTargetWithTheInputSinceAndAfter)
 {
     m_rewind = true;
-    host().keep_copies();
+    host().can_keep_copies();
     host().arrive(300ms, key(0x1E61));   // a: before the copy that is woken
     host().arrive(2200ms, key(0x3062));  // b: after it, before the target
     host().arrive(4000ms, key(0x2E63));  // c: after the target, undone
@@ -538,17 +569,22 @@ TEST_F(LiveSession, F9HandsTheNewestCopyBeforeTheTargetTheInputSinceAndAfter)
     host().arrive(7500ms, key(0x2064));  // d: in the same poll as F9
     host().arrive(7600ms, key(0x011B));
     std::vector<uint16_t> read;
-    run([&] { read_keys_until_esc(read); });
-    ASSERT_EQ(host().handed().size(), 1u);
-    const auto& [copy, handed] = host().handed()[0];
-    EXPECT_GE(copy.at, 2s);
-    EXPECT_LT(copy.at, 2200ms);
-    const Script script = Script::parse(handed, "handed");
+    const int status = run_through_rewinds([&] {
+        read.clear();
+        read_keys_until_esc(read);
+    });
+    ASSERT_EQ(m_woken.size(), 1u);
+    const auto& kept = given_up(0).kept();
+    auto woken = std::find_if(kept.begin(), kept.end(), [&](const auto& copy) { return copy.first == m_woken[0].id; });
+    ASSERT_NE(woken, kept.end());
+    EXPECT_GE(woken->second, 2s);
+    EXPECT_LT(woken->second, 2200ms);
+    const Script script = Script::parse(m_woken[0].input, "handed");
     ASSERT_TRUE(script.goes_live());
     std::vector<std::string> lines;
     for (const ScriptEvent& event : script.events())
         lines.push_back(script_line(event));
-    EXPECT_EQ(lines, (std::vector<std::string> { "key b", "key d", "live" })) << handed;
+    EXPECT_EQ(lines, (std::vector<std::string> { "key b", "key d", "live" })) << m_woken[0].input;
     const auto events = script.events();
     EXPECT_GE(events[0].at, 2200ms);
     EXPECT_LT(events[0].at, 2300ms);
@@ -557,15 +593,75 @@ TEST_F(LiveSession, F9HandsTheNewestCopyBeforeTheTargetTheInputSinceAndAfter)
     EXPECT_LT(events[1].at, 2600ms);
     EXPECT_EQ(events[2].at, events[1].at);
     EXPECT_EQ(script.end(), events[2].at);
+    // The woken copy plays b and d, and goes on live to Esc; c is undone.
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61, 0x3062, 0x2064, 0x011B }));
+}
+
+// A copy kept in a key wait, woken with a target at its own moment, has its
+// input due at once: the key wait goes on live and gets the key typed after F9.
+TEST_F(LiveSession, ACopyKeptInAKeyWaitWokenAtItsMomentGoesOnLive)
+{
+    m_rewind = true;
+    host().can_keep_copies();
+    host().arrive(3s, key(kF9));
+    host().arrive(3s, key(0x1E61));
+    host().arrive(3100ms, key(0x011B));
+    std::vector<uint16_t> read;
+    const int status = run_through_rewinds([&] {
+        read.clear();
+        open_window();
+        read.push_back(static_cast<uint16_t>(dos::getch()));
+        read.push_back(static_cast<uint16_t>(dos::getch()));
+    });
+    EXPECT_EQ(m_woken.size(), 1u);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read, (std::vector<uint16_t> { 'a', 0x1B }));
+}
+
+// With every copy gone, as the kernel may end them, F9 does nothing: the
+// program plays on with the keys typed after it, and the user is told.
+TEST_F(LiveSession, F9WithNoCopyLeftLetsPlayGoOnAndSaysSo)
+{
+    m_rewind = true;
+    host().can_keep_copies();
+    host().arrive(300ms, key(0x1E61));
+    host().arrive(7s, key(kF9));
+    host().arrive(7s, key(0x3062));
+    host().arrive(7100ms, key(0x011B));
+    const fs::path errors = testing::make_temp_dir("dosdeck-live-err") / "stderr";
+    std::vector<uint16_t> read;
+    int status = 0;
+    {
+        testing::StreamFromFile stderr_to_file(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
+        status = run_through_rewinds([&] {
+            open_window();
+            for (int16_t x = 0; read.empty() || read.back() != 0x011B; ++x) {
+                gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
+                if (now() > 6s)
+                    host().copies_die();
+                if (dos::kbhit())
+                    read.push_back(dos::bioskey(0));
+            }
+        });
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(m_woken.empty());
+    EXPECT_TRUE(host().started_over().empty());
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61, 0x3062, 0x011B }));
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("cannot rewind"), std::string::npos) << said;
+    fs::remove_all(errors.parent_path());
 }
 
 // A resumed session played at full speed keeps the copies live play would
-// have left: each is offered with the script's live point, where its age
-// counts from, and those made once live with their own time.
-TEST_F(LiveSession, CopiesOfAResumedSessionAreOfferedWithTheScriptsLivePoint)
+// have left: their spacing is that of their age once play goes on live, at
+// 30 s, not of their age when they are made.
+TEST_F(LiveSession, CopiesOfAResumedSessionAreSpacedByTheirAgeAtTheLivePoint)
 {
     m_rewind = true;
-    host().keep_copies();
+    host().can_keep_copies();
     m_script = Script::parse("wait 30000\nlive\n", "s");
     run([&] {
         open_window();
@@ -574,10 +670,16 @@ TEST_F(LiveSession, CopiesOfAResumedSessionAreOfferedWithTheScriptsLivePoint)
             dos::delay(100);
         }
     });
-    const auto& copies = host().copies();
-    ASSERT_GE(copies.size(), 33u);
-    for (const FakeHost::Copy& copy : copies)
-        EXPECT_EQ(copy.live_at, copy.at < 30s ? Nanos(30s) : copy.at) << copy.at.count();
+    // From the first poll in the window, at 100 ms: older than 10 s at 30 s,
+    // one per 15 s; younger, one a second from the first poll past 20 s on,
+    // into live play.
+    std::vector<Nanos> expected { 100ms, 15s, 20100ms };
+    for (Nanos at = 21s; at <= 33s; at += 1s)
+        expected.push_back(at);
+    std::vector<Nanos> made;
+    for (const auto& copy : host().kept())
+        made.push_back(copy.second);
+    EXPECT_EQ(made, expected);
 }
 
 }  // namespace

@@ -17,8 +17,6 @@ using namespace std::chrono_literals;
 constexpr Nanos kIdleStep = 10ms;
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
 constexpr Nanos kHeadlessStartOfDay = 12h;
-constexpr Nanos kRewindSpan = 5s;
-constexpr uint16_t kRewindKey = 0x4300;  // F9, without Shift, Ctrl or Alt
 
 Session* g_current = nullptr;
 
@@ -38,7 +36,7 @@ Session::Session(Options options, std::unique_ptr<Host> host)
 {
     m_outer = std::exchange(g_current, this);
     if (m_options.rewind && m_recorder)
-        m_host->keep_checkpoints();
+        m_rewinder = std::make_unique<Rewinder>(*m_host);
 }
 
 // The one place where the input is chosen. A rewind plays the session
@@ -199,9 +197,10 @@ void Session::take_input()
         if (m_input->live())
             hand_over_live();
     }
+    // A copy woken here plays its own input from here, due now included.
+    offer_copy();
     for (const ScriptEvent& event : m_input->due(now))
         give(event);
-    offer_checkpoint();
     rewind_if_asked();
     m_presenter.present_if_due();
 }
@@ -220,12 +219,10 @@ bool Session::pump()
 bool Session::handle_events()
 {
     for (const InputEvent& event : m_events) {
-        if (m_rewind_asked)
-            m_after_rewind.push_back(event);
-        else if (event.kind == InputEvent::Kind::Screenshot)
+        if (m_rewinder && m_rewinder->take(event))
+            continue;
+        if (event.kind == InputEvent::Kind::Screenshot)
             m_records.save_screenshot();
-        else if (asks_rewind(event))
-            m_rewind_asked = true;
         else if (m_input->live())
             m_pending.push_back(event);
         else if (event.kind == InputEvent::Kind::Quit) {
@@ -250,30 +247,28 @@ void Session::hand_over_live()
 }
 
 // While a game that rewinds is played, in its window, the host may keep a
-// copy of it here (a resumed session's replayed part included). A copy
-// woken by a rewind plays at full speed what was given from here to the
-// rewind's target, then goes on live.
-void Session::offer_checkpoint()
+// copy of it here (a resumed session's replayed part included).
+void Session::offer_copy()
 {
-    if (!m_options.rewind || !m_recorder || !m_host->screen_open())
+    if (!m_rewinder || !m_rewinder->in_place() || !m_host->screen_open())
         return;
     const Nanos live_at = m_pacer.paced() ? m_clock.now() : std::max(m_clock.now(), m_fast_until);
-    auto woken = m_host->offer_checkpoint(m_clock.now(), live_at, [this] { return m_recorder->prepare_copy(); });
-    if (!woken)
-        return;
+    if (auto woken = m_rewinder->offer(m_clock.now(), live_at, [this] { return m_recorder->prepare_copy(); }))
+        go_on_as_copy(*woken);
+}
+
+// A copy woken by a rewind plays at full speed what was given from here to
+// the rewind's target, then goes on live.
+void Session::go_on_as_copy(const std::string& handed)
+{
     m_recorder->resume_copy();
     m_pending.clear();  // input of the course given up
-    Script handed = Script::parse(*woken, "rewind");
-    m_fast_until = handed.end();
-    m_input = make_script_input(std::move(handed), m_clock);
+    Script script = Script::parse(handed, "rewind");
+    m_fast_until = script.end();
+    m_input = make_script_input(std::move(script), m_clock);
     m_pacer.run_fast();
     m_screen.mark_dirty();
     m_presenter.screen_opened();
-}
-
-bool Session::asks_rewind(const InputEvent& event) const
-{
-    return m_options.rewind && event.kind == InputEvent::Kind::Key && event.bios_code == kRewindKey;
 }
 
 // The program goes back to five seconds before now and plays live from
@@ -281,23 +276,26 @@ bool Session::asks_rewind(const InputEvent& event) const
 // moment, or, on a host that keeps none, the program starts afresh and plays
 // its whole session so. Now is where the key would have reached the program,
 // as any other key; input that came after it reaches the rewound program.
+// With no copy left to wake, play goes on as if the key had not come.
 void Session::rewind()
 {
-    m_rewind_asked = false;
-    std::vector<InputEvent> after = std::exchange(m_after_rewind, {});
-    if (!m_recorder)
-        return;
+    const std::vector<InputEvent> after = m_rewinder->carry_out();
     flush_output();
-    const Nanos to = std::max(Nanos::zero(), m_clock.now() - kRewindSpan);
-    std::vector<ScriptEvent> then;
-    for (const InputEvent& event : after) {
-        auto given = script_event_of(event);
-        if (given && !asks_rewind(event))
-            then.push_back(*given);
+    const Nanos to = Rewinder::target(m_clock.now());
+    if (m_rewinder->in_place()) {
+        std::vector<ScriptEvent> then;
+        for (const InputEvent& event : after) {
+            if (auto given = script_event_of(event))
+                then.push_back(*given);
+        }
+        m_rewinder->wake(to, [&](uint64_t mark, Nanos from) {
+            return m_recorder->played_between(mark, from, std::max(from, to), then);
+        });
+        std::fprintf(stderr, "%s: cannot rewind: no copy of the program is left to go back to; play goes on\n",
+            m_options.program.c_str());
+        m_pending.insert(m_pending.end(), after.begin(), after.end());
+        return;
     }
-    m_host->rewind_in_place(to, [&](uint64_t mark, Nanos from) {
-        return m_recorder->played_between(mark, from, std::max(from, to), then);
-    });
     m_stdin.restore();
     try {
         m_host->start_over(m_recorder->resumed_at(to));
@@ -504,7 +502,7 @@ bool Session::take_key_if_typed()
 
 void Session::rewind_if_asked()
 {
-    if (m_rewind_asked)
+    if (m_rewinder && m_rewinder->asked())
         rewind();
 }
 

@@ -22,6 +22,7 @@
 #include "presenter.h"
 #include "program_clock.h"
 #include "recorder.h"
+#include "rewinder.h"
 #include "screen_records.h"
 #include "script.h"
 #include "stdin_source.h"
@@ -70,10 +71,10 @@ public:
 
 private:
     std::unique_ptr<InputSource> choose_input();
-    bool asks_rewind(const InputEvent& event) const;
     void rewind();
     void rewind_if_asked();
-    void offer_checkpoint();
+    void offer_copy();
+    void go_on_as_copy(const std::string& handed);
     void take_input();
     bool pump();
     bool handle_events();
@@ -117,20 +118,19 @@ private:
     ScreenRecords m_records;
     Presenter m_presenter;
     std::unique_ptr<Recorder> m_recorder;  // while recording, or to rewind
+    std::unique_ptr<Rewinder> m_rewinder;  // in a game that rewinds, played live
     Nanos m_fast_until {};  // where a script played at full speed goes on live; set as the input is chosen
     std::unique_ptr<InputSource> m_input;
     std::vector<InputEvent> m_events;   // as the screen last reported them
     std::vector<InputEvent> m_pending;  // live input the screen reported, for the take that follows
     Nanos m_taken_at { -1 };            // the program time input was last taken at
     bool m_quit_taken { false };        // the window was closed: live input is used up
-    std::vector<InputEvent> m_after_rewind;  // the screen's input that came after F9
 
     bool m_graphics { false };
     bool m_graphics_entered { false };
     bool m_delay_since_poll { false };
     bool m_key_at_last_poll { false };  // the last keyboard call gave a key
     bool m_wait_skipped { false };      // the last idle step's wait, after a key
-    bool m_rewind_asked { false };  // F9 came; carried out where input is next taken
     uint32_t m_random { 1 };
     int m_output_error { 0 };  // what first stopped standard output
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "session.h"
+
 namespace dosdeck::testing {
 
 namespace {
@@ -19,10 +21,12 @@ void insert_in_time_order(Queue& queue, Item item)
 void FakeHost::arrive(Since at, InputEvent event)
 {
     insert_in_time_order(m_screen_input, Timed<InputEvent> { kStart + at, event });
+    insert_in_time_order(m_all_screen_input, Timed<InputEvent> { kStart + at, event });
 }
 
 void FakeHost::type(Since at, std::string bytes)
 {
+    insert_in_time_order(m_all_typed, Timed<std::string> { kStart + at, bytes });
     insert_in_time_order(m_typed, Timed<std::string> { kStart + at, std::move(bytes) });
 }
 
@@ -83,25 +87,46 @@ bool FakeHost::take_typed(std::deque<uint8_t>& bytes)
     return taken;
 }
 
-std::optional<std::string> FakeHost::offer_checkpoint(std::chrono::nanoseconds program_time,
-    std::chrono::nanoseconds live_at, const std::function<uint64_t()>& prepare)
+std::unique_ptr<FakeHost> FakeHost::woken(const CopyWoken& wake) const
 {
-    if (m_keeps_copies && (m_copies.empty() || program_time >= m_copies.back().at + std::chrono::seconds(1)))
-        m_copies.push_back({ program_time, prepare(), live_at });
+    auto again = std::make_unique<FakeHost>(m_paced);
+    again->m_screen_input = again->m_all_screen_input = m_all_screen_input;
+    again->m_typed = again->m_all_typed = m_all_typed;
+    again->m_stdin_ends = m_stdin_ends;
+    again->m_wakes_for_queued_input = m_wakes_for_queued_input;
+    again->m_keeps_copies = m_keeps_copies;
+    again->m_wakes = m_wakes;
+    again->m_wakes.push_back(wake);
+    return again;
+}
+
+std::optional<std::string> FakeHost::keep_copy(uint64_t id)
+{
+    if (!m_keeps_copies)
+        return std::nullopt;
+    if (!m_wakes.empty() && m_wakes.front().id == id) {
+        CopyWoken wake = std::move(m_wakes.front());
+        m_wakes.pop_front();
+        // The copies kept after this one belong to the run given up; so
+        // does the screen's input that came before the rewind.
+        m_now = std::max(m_now, wake.at);
+        while (!m_screen_input.empty() && m_screen_input.front().at <= m_now)
+            m_screen_input.pop_front();
+        return std::move(wake.input);
+    }
+    if (!m_copies_die)
+        m_copies.push_back(id);
+    m_kept.emplace_back(id, Session::current().clock().now());
     return std::nullopt;
 }
 
-void FakeHost::rewind_in_place(std::chrono::nanoseconds to,
-    const std::function<std::string(uint64_t mark, std::chrono::nanoseconds from)>& input_since)
+bool FakeHost::wake_copy(uint64_t id, const std::string& input)
 {
-    if (m_copies.empty())
-        return;
-    Copy chosen = m_copies.front();
-    for (const Copy& copy : m_copies) {
-        if (copy.at <= to)
-            chosen = copy;
-    }
-    m_handed.emplace_back(chosen, input_since(chosen.mark, chosen.at));
+    if (std::find(m_copies.begin(), m_copies.end(), id) == m_copies.end())
+        return false;
+    throw CopyWoken { id, input, m_now };
 }
+
+void FakeHost::drop_copy(uint64_t id) { std::erase(m_copies, id); }
 
 }  // namespace dosdeck::testing

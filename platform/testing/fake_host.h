@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <string>
@@ -17,6 +18,14 @@ namespace dosdeck::testing {
 
 // Thrown out of the run by start_over, as the other hosts end the run there.
 struct RunReplaced { };
+
+// Thrown out of the run by a wake_copy that found its copy: the run ends
+// there, and the copy goes on in a run made with FakeHost::woken().
+struct CopyWoken {
+    uint64_t id;
+    std::string input;
+    RealClock::time_point at;  // the real time the rewind woke it at
+};
 
 class FakeHost final : public Host {
 public:
@@ -48,18 +57,24 @@ public:
     const std::vector<std::string>& started_over() const { return m_started_over; }
     int sleeps() const { return m_sleeps; }
 
-    // Copies of the program, as a host that rewinds in place keeps them: one
-    // offered each second of program time is noted (never forked), and a
-    // rewind notes what it would hand the newest one at or before its target.
-    void keep_copies() { m_keeps_copies = true; }
-    struct Copy {
-        std::chrono::nanoseconds at;
-        uint64_t mark;
-        std::chrono::nanoseconds live_at;  // where live play goes on, as the session said
-    };
-    const std::vector<Copy>& copies() const { return m_copies; }
-    // Each rewind's copy and what it was handed; the run goes on here.
-    const std::vector<std::pair<Copy, std::string>>& handed() const { return m_handed; }
+    // Copies of the program, kept by running it again: keep_copy notes the
+    // copy, and a rewind that wakes one throws CopyWoken. The host that
+    // woken() makes has the same input; the program run on it from the start
+    // reaches the same copy at the same call, and there it wakes, at the
+    // rewind's real time, with the input handed to it, the screen's input
+    // of the run given up left out.
+    void can_keep_copies() { m_keeps_copies = true; }
+    std::unique_ptr<FakeHost> woken(const CopyWoken& wake) const;
+    // The copies there are, oldest first.
+    const std::vector<uint64_t>& copies() const { return m_copies; }
+    // From now on, each copy ends as soon as it is kept, as the kernel may end them.
+    void copies_die()
+    {
+        m_copies_die = true;
+        m_copies.clear();
+    }
+    // The program time each copy was kept at, in the order kept, dropped ones too.
+    const std::vector<std::pair<uint64_t, std::chrono::nanoseconds>>& kept() const { return m_kept; }
 
     bool paced() const override { return m_paced; }
     RealClock::time_point now() const override { return m_now; }
@@ -84,10 +99,10 @@ public:
         throw RunReplaced {};
     }
     int stop_signal() const override { return m_stop_signal; }
-    std::optional<std::string> offer_checkpoint(std::chrono::nanoseconds program_time, std::chrono::nanoseconds live_at,
-        const std::function<uint64_t()>& prepare) override;
-    void rewind_in_place(std::chrono::nanoseconds to,
-        const std::function<std::string(uint64_t mark, std::chrono::nanoseconds from)>& input_since) override;
+    bool keep_copies() override { return m_keeps_copies; }
+    std::optional<std::string> keep_copy(uint64_t id) override;
+    bool wake_copy(uint64_t id, const std::string& input) override;
+    void drop_copy(uint64_t id) override;
 
 private:
     template <typename T>
@@ -103,6 +118,8 @@ private:
     RealClock::time_point m_now { kStart };
     std::deque<Timed<InputEvent>> m_screen_input;
     std::deque<Timed<std::string>> m_typed;
+    std::deque<Timed<InputEvent>> m_all_screen_input;  // as arrive() was told, for woken()
+    std::deque<Timed<std::string>> m_all_typed;
     bool m_stdin_ends { true };
     bool m_wakes_for_queued_input { true };
     bool m_screen_open { false };
@@ -112,8 +129,10 @@ private:
     int m_sleeps { 0 };
     std::vector<std::string> m_started_over;
     bool m_keeps_copies { false };
-    std::vector<Copy> m_copies;
-    std::vector<std::pair<Copy, std::string>> m_handed;
+    bool m_copies_die { false };
+    std::vector<uint64_t> m_copies;
+    std::vector<std::pair<uint64_t, std::chrono::nanoseconds>> m_kept;
+    std::deque<CopyWoken> m_wakes;  // where the run goes on in copies, the first first
 };
 
 }  // namespace dosdeck::testing

@@ -1,5 +1,6 @@
 #include "checkpoints.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
@@ -14,25 +15,7 @@ namespace dosdeck {
 
 namespace {
 
-using namespace std::chrono_literals;
 using namespace window_link;
-
-// How far apart the copies of each age are kept: a rewind from an older one
-// plays a longer stretch, but only a held F9 reaches that far back.
-struct Tier {
-    Nanos up_to_age;
-    Nanos spacing;
-};
-constexpr Tier kTiers[] = { { 10s, 1s }, { 2min, 15s }, { 30min, 2min }, { Nanos::max(), 30min } };
-
-Nanos spacing_at(Nanos age)
-{
-    for (const Tier& tier : kTiers) {
-        if (age < tier.up_to_age)
-            return tier.spacing;
-    }
-    return kTiers[std::size(kTiers) - 1].spacing;
-}
 
 bool has_ended(int pidfd)
 {
@@ -44,26 +27,11 @@ bool has_ended(int pidfd)
 
 Checkpoints::~Checkpoints() { end_all(m_kept); }
 
-std::optional<std::string> Checkpoints::offer(Nanos program_time, Nanos live_at,
-    const std::function<uint64_t()>& prepare)
+std::optional<std::string> Checkpoints::keep(uint64_t id)
 {
-    // Offered at every poll: the next copy's time is worked out only when the
-    // spacing changes, not divided out each time.
-    const Nanos spacing = spacing_at(live_at - program_time);
-    if (m_last && spacing != m_due_spacing) {
-        m_due_spacing = spacing;
-        m_due_at = (*m_last / spacing + 1) * spacing;
-    }
-    if (m_last && program_time < m_due_at)
-        return std::nullopt;
-    m_last = program_time;
-    m_due_spacing = spacing;
-    m_due_at = (program_time / spacing + 1) * spacing;
-    thin(program_time);
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return std::nullopt;
-    const uint64_t mark = prepare();
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -71,8 +39,6 @@ std::optional<std::string> Checkpoints::offer(Nanos program_time, Nanos live_at,
         std::string handed = sleep(pair[1]);
         close(pair[1]);
         forget_ended();
-        // A copy of itself at once, so that the next F9, however soon, has one.
-        m_last.reset();
         return handed;
     }
     close(pair[1]);
@@ -80,7 +46,7 @@ std::optional<std::string> Checkpoints::offer(Nanos program_time, Nanos live_at,
         close(pair[0]);
         return std::nullopt;
     }
-    m_kept.push_back({ program_time, mark, pid, pidfd_of(pid), pair[0] });
+    m_kept.push_back({ id, pid, pidfd_of(pid), pair[0] });
     return std::nullopt;
 }
 
@@ -105,44 +71,34 @@ std::string Checkpoints::sleep(int wake)
     }
 }
 
-void Checkpoints::hand_over(Nanos to, const std::function<std::string(uint64_t mark, Nanos from)>& input_since)
+bool Checkpoints::wake(uint64_t id, const std::string& input)
 {
     forget_ended();
-    while (!m_kept.empty()) {
-        size_t chosen = 0;
-        for (size_t i = 0; i < m_kept.size() && m_kept[i].at <= to; ++i)
-            chosen = i;
-        const Kept& kept = m_kept[chosen];
-        const std::string handed = input_since(kept.mark, kept.at);
-        const uint64_t size = handed.size();
-        // The window hears of it first: once woken, the copy writes too.
-        const ToWindow hand_over { ToWindow::Kind::HandOver, kept.pid };
-        write_all(m_window, &hand_over, sizeof hand_over);
-        if (write_all(kept.wake, &size, sizeof size) && write_all(kept.wake, handed.data(), handed.size())) {
-            end_all(std::span(m_kept).subspan(chosen + 1));
-            _exit(0);
-        }
-        const ToWindow still_here { ToWindow::Kind::HandOver, getpid() };
-        write_all(m_window, &still_here, sizeof still_here);
-        end(kept);
-        m_kept.erase(m_kept.begin() + static_cast<std::ptrdiff_t>(chosen));
+    auto chosen = std::find_if(m_kept.begin(), m_kept.end(), [id](const Kept& kept) { return kept.id == id; });
+    if (chosen == m_kept.end())
+        return false;
+    const uint64_t size = input.size();
+    // The window hears of it first: once woken, the copy writes too.
+    const ToWindow hand_over { ToWindow::Kind::HandOver, chosen->pid };
+    write_all(m_window, &hand_over, sizeof hand_over);
+    if (write_all(chosen->wake, &size, sizeof size) && write_all(chosen->wake, input.data(), input.size())) {
+        end_all(std::span(chosen + 1, m_kept.end()));
+        _exit(0);
     }
+    const ToWindow still_here { ToWindow::Kind::HandOver, getpid() };
+    write_all(m_window, &still_here, sizeof still_here);
+    end(*chosen);
+    m_kept.erase(chosen);
+    return false;
 }
 
-// Keeps the first copy of each span of its age's spacing.
-void Checkpoints::thin(Nanos now)
+void Checkpoints::drop(uint64_t id)
 {
-    std::vector<Kept> kept, ending;
-    for (const Kept& candidate : m_kept) {
-        const Nanos spacing = spacing_at(now - candidate.at);
-        if (!kept.empty() && spacing_at(now - kept.back().at) == spacing
-            && kept.back().at / spacing == candidate.at / spacing)
-            ending.push_back(candidate);
-        else
-            kept.push_back(candidate);
-    }
-    m_kept.swap(kept);
-    end_all(ending);
+    auto dropped = std::find_if(m_kept.begin(), m_kept.end(), [id](const Kept& kept) { return kept.id == id; });
+    if (dropped == m_kept.end())
+        return;
+    end(*dropped);
+    m_kept.erase(dropped);
 }
 
 // A copy knows of the older ones as they were when it was made; some have

@@ -257,18 +257,22 @@ void* NativeHost::window_library_symbol(const char* name)
     return symbol;
 }
 
-std::optional<std::string> NativeHost::offer_checkpoint(Nanos program_time, Nanos live_at,
-    const std::function<uint64_t()>& prepare)
+std::optional<std::string> NativeHost::keep_copy(uint64_t id)
 {
     if (!m_checkpoints || !m_window)
         return std::nullopt;
-    return m_checkpoints->offer(program_time, live_at, prepare);
+    return m_checkpoints->keep(id);
 }
 
-void NativeHost::rewind_in_place(Nanos to, const std::function<std::string(uint64_t mark, Nanos from)>& input_since)
+bool NativeHost::wake_copy(uint64_t id, const std::string& input)
 {
-    if (m_checkpoints && m_window)
-        m_checkpoints->hand_over(to, input_since);
+    return m_checkpoints && m_window && m_checkpoints->wake(id, input);
+}
+
+void NativeHost::drop_copy(uint64_t id)
+{
+    if (m_checkpoints)
+        m_checkpoints->drop(id);
 }
 
 void NativeHost::start_over(const std::string& script)

@@ -42,10 +42,10 @@ public:
 
     // In a window, the program goes on in a child of this process, which
     // becomes the window's (see window_process.h).
-    void keep_checkpoints() override { m_rewinds = m_windowed; }
-    std::optional<std::string> offer_checkpoint(Nanos program_time, Nanos live_at,
-        const std::function<uint64_t()>& prepare) override;
-    void rewind_in_place(Nanos to, const std::function<std::string(uint64_t mark, Nanos from)>& input_since) override;
+    bool keep_copies() override { return m_rewinds = m_windowed; }
+    std::optional<std::string> keep_copy(uint64_t id) override;
+    bool wake_copy(uint64_t id, const std::string& input) override;
+    void drop_copy(uint64_t id) override;
 
 private:
     // Returns only in the program's process.

@@ -1,10 +1,9 @@
 // Writes web/shared.js, what the page knows that the C++ side defines: the
 // screen's size, the page's input events and their numbers (web_page.h), the
 // key table's keys by their place on the keyboard, what a terminal is sent
-// for a key, the sixteen colours and how a game rewinds.
+// for a key, the sixteen colours and the rewind policy.
 //   page_shared FILE           fails, saying so, unless FILE holds what it writes
 //   page_shared FILE --write   writes FILE
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,21 +80,20 @@ std::string palette()
 
 std::string milliseconds(std::chrono::nanoseconds span)
 {
-    if (span == std::chrono::nanoseconds::max())
-        return "Infinity";
-    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+    return span == std::chrono::nanoseconds::max()
+        ? "Infinity"
+        : std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
 }
 
-std::string rewind_policy()
+std::string rewind()
 {
-    const RewindPolicy& policy = kRewindPolicy;
     char key[8];
-    std::snprintf(key, sizeof key, "0x%04x", policy.key);
-    std::string text = "export const REWIND = { key: " + std::string(key) + ", keyName: "
-        + js_string(policy.key_name) + ", spanMs: " + milliseconds(policy.span) + ",\n  tiers: [\n";
-    for (const RewindTier& tier : policy.tiers)
+    std::snprintf(key, sizeof key, "0x%04x", kRewindPolicy.key);
+    std::string text = "export const REWIND = {\n  key: " + std::string(key) + ", keyName: "
+        + js_string(kRewindPolicy.key_name) + ", spanMs: " + milliseconds(kRewindPolicy.span) + ",\n  tiers: [\n";
+    for (const RewindTier& tier : kRewindPolicy.tiers)
         text += "    { upToAgeMs: " + milliseconds(tier.up_to_age) + ", spacingMs: " + milliseconds(tier.spacing) + " },\n";
-    return text + "  ] };\n";
+    return text + "  ],\n};\n";
 }
 
 std::string module_text()
@@ -112,9 +110,9 @@ std::string module_text()
         + "// The keys of the key table by their place on the keyboard (KeyboardEvent.code),\n"
           "// with the names the scripts give them.\n"
         + keys() + "\n// The sixteen colours, as the screen shows them.\n" + palette()
-        + "\n// How a game rewinds: the key, how far back one press goes, and how far apart\n"
-          "// the core keeps the program's copies at each age (the page only keeps them).\n"
-        + rewind_policy();
+        + "\n// How a game goes back in time: the key, how far one press goes, and how far\n"
+          "// apart the core keeps the copies of each age. The core decides; this is for showing.\n"
+        + rewind();
 }
 
 }  // namespace
