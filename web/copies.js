@@ -55,7 +55,7 @@ export class Copies {
     queueMicrotask(() => {
       putBack(this.machine, copy);
       this.handed = input;
-      this.waking = { id, target: copy.programMs + scriptSpanMs(input), startedMs, restoredMs: performance.now() - startedMs };
+      this.waking = { id, at: copy.programMs, target: scriptSpanMs(input), startedMs, restoredMs: performance.now() - startedMs };
       this.timings.push(this.waking);
       try {
         copy.wakeUp(1);

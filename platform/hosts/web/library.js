@@ -8,7 +8,7 @@ mergeInto(LibraryManager.library, {
   // is looked for before the program starts, so that a runtime whose parts
   // differ stops with their names instead of rewinding or writing drive C:
   // wrongly later.
-  $dosdeckRuntimeMissing__deps: ['$TTY', '$Asyncify', '$FS', '$PATH_FS', '$SYSCALLS'],
+  $dosdeckRuntimeMissing__deps: ['$TTY', '$Asyncify', '$FS', '$PATH_FS', '$SYSCALLS', '$dosdeckFileSizesKept'],
   $dosdeckRuntimeMissing: function () {
     var wanted = {
       'Asyncify.handleSleep': typeof Asyncify.handleSleep === 'function',
