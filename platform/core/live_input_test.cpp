@@ -655,6 +655,27 @@ TEST_F(LiveSession, F9WithNoCopyLeftLetsPlayGoOnAndSaysSo)
     fs::remove_all(errors.parent_path());
 }
 
+// The window closed right after F9, before the rewind was carried out,
+// ends the program there, whether the host keeps copies or starts over.
+TEST_F(LiveSession, ACloseRightAfterF9EndsTheProgram)
+{
+    for (const bool copies : { true, false }) {
+        start_again();
+        m_rewind = true;
+        if (copies)
+            host().can_keep_copies();
+        host().arrive(7s, key(kF9));
+        host().arrive(7s, { .kind = InputEvent::Kind::Quit });
+        std::vector<uint16_t> read;
+        EXPECT_EQ(run_through_rewinds([&] {
+            read.clear();
+            read_keys_until_esc(read);
+        }), 0) << copies;
+        EXPECT_TRUE(m_woken.empty()) << copies;
+        EXPECT_TRUE(host().started_over().empty()) << copies;
+    }
+}
+
 // A resumed session played at full speed keeps the copies live play would
 // have left: their spacing is that of their age once play goes on live, at
 // 30 s, not of their age when they are made.

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -277,9 +278,14 @@ void Session::go_on_as_copy(const std::string& handed)
 // its whole session so. Now is where the key would have reached the program,
 // as any other key; input that came after it reaches the rewound program.
 // With no copy left to wake, play goes on as if the key had not come.
+// A close that came after the key ends the program where it is.
 void Session::rewind()
 {
     const std::vector<InputEvent> after = m_rewinder->carry_out();
+    if (std::any_of(after.begin(), after.end(), [](const InputEvent& event) { return event.kind == InputEvent::Kind::Quit; })) {
+        m_quit_taken = true;
+        end(0);
+    }
     flush_output();
     const Nanos to = Rewinder::target(m_clock.now());
     if (m_rewinder->in_place()) {

@@ -67,6 +67,10 @@ std::string Checkpoints::sleep(int wake)
         std::string handed(size, '\0');
         if (!read_all(wake, handed.data(), handed.size()))
             _exit(0);
+        // Awake: the process that woke it may end now.
+        const uint8_t awake = 1;
+        if (!write_all(wake, &awake, sizeof awake))
+            _exit(0);
         return handed;
     }
 }
@@ -81,7 +85,11 @@ bool Checkpoints::wake(uint64_t id, const std::string& input)
     // The window hears of it first: once woken, the copy writes too.
     const ToWindow hand_over { ToWindow::Kind::HandOver, chosen->pid };
     write_all(m_window, &hand_over, sizeof hand_over);
-    if (write_all(chosen->wake, &size, sizeof size) && write_all(chosen->wake, input.data(), input.size())) {
+    // A copy that is ending (the kernel may end any) takes the input but
+    // never says it is awake.
+    uint8_t awake = 0;
+    if (write_all(chosen->wake, &size, sizeof size) && write_all(chosen->wake, input.data(), input.size())
+        && read_all(chosen->wake, &awake, sizeof awake)) {
         end_all(std::span(chosen + 1, m_kept.end()));
         _exit(0);
     }

@@ -233,6 +233,10 @@ void NativeHost::be_window_process(pid_t program, int to_program, int to_window,
         int ignored = 0;
         waitpid(program, &ignored, 0);
         kill(-program, SIGKILL);
+    } catch (...) {
+        // Never back into the session this process was forked from, whose
+        // state is the program's of long ago: the program ends with it.
+        kill(-program, SIGKILL);
     }
     restore_terminal_now();
     if (WIFSIGNALED(status))

@@ -1,6 +1,7 @@
 #include "remote_window.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
 #include <poll.h>
@@ -61,7 +62,12 @@ void RemoteWindow::poll(std::vector<InputEvent>& events)
             break;
         if (message.kind == ToProgram::Kind::Input)
             events.push_back(message.event);
+        else if (message.kind == ToProgram::Kind::Lost)
+            m_lost = message.reason;
     }
+    // As a window of this process's own: nothing more can come, nor be shown.
+    if (!m_lost.empty())
+        throw std::runtime_error(m_lost);
     // With no window left, the program ends as if it had been closed.
     if (m_gone)
         events.push_back({ .kind = InputEvent::Kind::Quit });

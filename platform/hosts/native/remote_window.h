@@ -30,6 +30,7 @@ private:
     int m_signal_wake_fd;
     RealClock::duration m_refresh {};
     bool m_gone { false };  // the window's process has ended
+    std::string m_lost;     // why the window system went away, once it has
 };
 
 }  // namespace dosdeck

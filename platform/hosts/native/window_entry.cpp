@@ -1,6 +1,25 @@
-// The window library's entry point, which the native host finds by name.
+// The window library's entry points, which the native host finds by name.
+#include <SDL.h>
+
 #include "sdl_window.h"
 #include "window_process.h"
+
+namespace {
+
+dosdeck::Window* open_sdl_window(const std::string& title, bool pointer_shown)
+{
+    return new dosdeck::SdlWindow(title, pointer_shown, -1);
+}
+
+// SDL's queue takes events from any thread, and an event ends its wait.
+void wake_sdl_window()
+{
+    SDL_Event wake {};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+}
+
+}  // namespace
 
 extern "C" dosdeck::Window* dosdeck_open_window(const char* title, bool pointer_shown, int signal_wake_fd,
     std::string* error)
@@ -15,5 +34,5 @@ extern "C" dosdeck::Window* dosdeck_open_window(const char* title, bool pointer_
 
 extern "C" int dosdeck_run_window_process(const dosdeck::WindowProcessSetup* setup)
 {
-    return dosdeck::run_window_process(*setup);
+    return dosdeck::run_window_process(*setup, { open_sdl_window, wake_sdl_window });
 }

@@ -2,7 +2,8 @@
 // when a game that rewinds runs in a window (see window_process.h).
 //
 // To the program, on a socket of packets, one message each: the window
-// opened (with its refresh interval) or could not, and its input events.
+// opened (with its refresh interval) or could not, its input events, and
+// the loss of the window system, which ends the program as a failure.
 // To the window, on a stream: frames, the system pointer shown or hidden,
 // the window closed or opened again, and a rewind's hand-over to another
 // process of the program. Only one process of the program writes at a time,
@@ -21,12 +22,12 @@
 namespace dosdeck::window_link {
 
 struct ToProgram {
-    enum class Kind : uint8_t { Opened, Failed, Input };
+    enum class Kind : uint8_t { Opened, Failed, Input, Lost };
 
     Kind kind {};
     InputEvent event {};         // Input
     int64_t refresh_ns {};       // Opened
-    char reason[1024] {};        // Failed, ends in a zero byte; the advice with no display is long
+    char reason[1024] {};        // Failed, Lost: ends in a zero byte; the advice with no display is long
 };
 
 struct ToWindow {

@@ -1,7 +1,5 @@
 #include "window_process.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,7 +14,6 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "sdl_window.h"
 #include "watch_thread.h"
 #include "window_link.h"
 
@@ -31,8 +28,8 @@ using namespace std::chrono_literals;
 // a checkpoint's parent is the program it was copied from, and it comes to
 // this process when that one has ended too.
 constexpr auto kReapRetry = 2ms;
-// SDL wakes its wait for the reader's news through the window, which another
-// client may have destroyed; the loop then still looks this often: rarely
+// The window's wait is woken for the reader's news through the window, which
+// another client may have destroyed; the loop then still looks this often: rarely
 // enough that a window whose game is paused leaves the machine asleep.
 constexpr auto kLongWait = 100ms;
 
@@ -48,12 +45,13 @@ struct Inbox {
 };
 
 // Reads the program's stream, the stop signals' pipe and the end of the
-// program's process on a thread of its own, since SDL's wait for events
-// can wait for nothing else; each news wakes the window's loop.
+// program's process on a thread of its own, since the window's wait for its
+// events can wait for nothing else; each news wakes the window's loop.
 class ProgramReader {
 public:
-    ProgramReader(const WindowProcessSetup& setup, Inbox& inbox)
+    ProgramReader(const WindowProcessSetup& setup, void (*wake_window)(), Inbox& inbox)
         : m_setup(setup)
+        , m_wake_window(wake_window)
         , m_inbox(inbox)
         , m_current(setup.program)
     {
@@ -150,12 +148,11 @@ private:
             ++m_inbox.version;
         }
         m_inbox.changed.notify_all();
-        SDL_Event wake {};
-        wake.type = SDL_USEREVENT;
-        SDL_PushEvent(&wake);
+        m_wake_window();
     }
 
     const WindowProcessSetup& m_setup;
+    void (*m_wake_window)();
     Inbox& m_inbox;
     std::atomic<pid_t> m_current;
     uint64_t m_handovers { 0 };
@@ -165,8 +162,9 @@ private:
 
 class WindowProcess {
 public:
-    explicit WindowProcess(const WindowProcessSetup& setup)
+    WindowProcess(const WindowProcessSetup& setup, const WindowMaker& maker)
         : m_setup(setup)
+        , m_maker(maker)
         , m_pointer_shown(setup.pointer_shown)
     {
         open();
@@ -174,7 +172,7 @@ public:
 
     int run()
     {
-        ProgramReader reader(m_setup, m_inbox);
+        ProgramReader reader(m_setup, m_maker.wake, m_inbox);
         std::vector<InputEvent> events;
         uint64_t seen = 0;
         for (;;) {
@@ -190,7 +188,7 @@ public:
             if (m_window) {
                 m_window->wait(RealClock::now() + wait);
                 events.clear();
-                m_window->poll(events);
+                poll_window(events);
                 for (const InputEvent& event : events)
                     send_input(event);
             } else {
@@ -207,7 +205,7 @@ private:
     {
         ToProgram answer;
         try {
-            m_window = std::make_unique<SdlWindow>(m_setup.title, m_pointer_shown, -1);
+            m_window.reset(m_maker.open(m_setup.title, m_pointer_shown));
             answer.kind = ToProgram::Kind::Opened;
             answer.refresh_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(m_window->refresh_interval()).count();
         } catch (const NoDisplayError& error) {
@@ -215,6 +213,22 @@ private:
             std::strncpy(answer.reason, error.what(), sizeof answer.reason - 1);
         }
         write_all(m_setup.to_program, &answer, sizeof answer);
+    }
+
+    // A lost window system ends the program as it ends one whose own window
+    // lost it, saying why; this process waits for it to end, windowless.
+    void poll_window(std::vector<InputEvent>& events)
+    {
+        try {
+            m_window->poll(events);
+        } catch (const std::runtime_error& error) {
+            ToProgram lost;
+            lost.kind = ToProgram::Kind::Lost;
+            std::strncpy(lost.reason, error.what(), sizeof lost.reason - 1);
+            write_all(m_setup.to_program, &lost, sizeof lost);
+            m_window.reset();
+            m_window_lost = true;
+        }
     }
 
     void send_input(const InputEvent& event)
@@ -247,7 +261,7 @@ private:
                     m_window->show_system_pointer(m_pointer_shown);
             } else if (order.kind == ToWindow::Kind::Close) {
                 m_window.reset();
-            } else if (order.kind == ToWindow::Kind::Open && !m_window) {
+            } else if (order.kind == ToWindow::Kind::Open && !m_window && !m_window_lost) {
                 open();
                 if (m_window)
                     m_window->present(m_frame);
@@ -284,9 +298,11 @@ private:
     }
 
     const WindowProcessSetup& m_setup;
+    const WindowMaker& m_maker;
     bool m_pointer_shown;
     Inbox m_inbox;
-    std::unique_ptr<SdlWindow> m_window;
+    std::unique_ptr<Window> m_window;
+    bool m_window_lost { false };
     Framebuffer m_frame;
     pid_t m_signalled { -1 };
     pid_t m_known_current { -1 };
@@ -295,9 +311,9 @@ private:
 
 }  // namespace
 
-int run_window_process(const WindowProcessSetup& setup)
+int run_window_process(const WindowProcessSetup& setup, const WindowMaker& maker)
 {
-    WindowProcess process(setup);
+    WindowProcess process(setup, maker);
     const int status = process.run();
     kill(-setup.program, SIGKILL);
     return status;

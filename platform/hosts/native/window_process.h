@@ -11,7 +11,17 @@
 #include <string>
 #include <sys/types.h>
 
+#include "window.h"
+
 namespace dosdeck {
+
+// The window the window's process shows: SDL's, or the tests' fake one.
+struct WindowMaker {
+    // A new open window; throws NoDisplayError when there is none to open.
+    Window* (*open)(const std::string& title, bool pointer_shown);
+    // Wakes the window's wait from another thread.
+    void (*wake)();
+};
 
 struct WindowProcessSetup {
     std::string title;
@@ -25,7 +35,7 @@ struct WindowProcessSetup {
 
 // Shows the program until its last process ends; the wait status it ended
 // with. A stop signal is passed on to whichever process is the program.
-int run_window_process(const WindowProcessSetup& setup);
+int run_window_process(const WindowProcessSetup& setup, const WindowMaker& maker);
 using RunWindowProcessFunction = int (*)(const WindowProcessSetup* setup);
 inline constexpr const char* kRunWindowProcessSymbol = "dosdeck_run_window_process";
 
