@@ -1,8 +1,10 @@
 #include "bmpview.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -103,11 +105,13 @@ void Warn(int16_t x, int16_t y, const std::string& shown, const std::string& log
     std::fprintf(stderr, "bmpview: %s\n", logged.c_str());
 }
 
-void ReportUnshown(const PictureRead& read, const char* filename)
+// False when the picture was not shown.
+bool ReportUnshown(const PictureRead& read, const char* filename)
 {
     std::string reason = Unshown(read);
     if (!reason.empty())
         Warn(kWarningLeft, 10, "Not shown: " + reason, "picture \"" + dosdeck::shown(filename) + "\" not shown: " + reason);
+    return reason.empty();
 }
 
 // The capture holds the picture and 199 pixels right of and below its
@@ -127,19 +131,20 @@ bool SaveScreen(const PictureHeader& header)
             static_cast<int16_t>(std::min(bottom, kScreenBottom))))
         return false;
     std::fprintf(stderr, "bmpview: the screen is saved as %s, that is %s\n", kCaptureName,
-        dos::native_name(kCaptureName).c_str());
+        dosdeck::shown(dos::native_name(kCaptureName)).c_str());
     return true;
 }
 
 // The picture's pixels, its top row at y = 101 (the frame's top edge is at
-// 100); the header's fields, zero where the file lacks them.
-PictureHeader ShowPicture(std::FILE* file, const char* filename)
+// 100); the header's fields, zero where the file lacks them. `shown` says
+// whether the picture was.
+PictureHeader ShowPicture(std::FILE* file, const char* filename, bool& shown)
 {
     PictureRead read = ReadPicture(file, [](int16_t column, int16_t row, uint8_t red, uint8_t green, uint8_t blue) {
         gfx::putpixel(static_cast<int16_t>(kPictureLeft + column), static_cast<int16_t>(kPictureTop + 1 + row),
             GetColor(red, green, blue));
     });
-    ReportUnshown(read, filename);
+    shown = ReportUnshown(read, filename);
     return read.header;
 }
 
@@ -184,11 +189,15 @@ bool ReadImage(const char* filename)
 {
     std::FILE* file = dos::fopen(filename, "rb");
     if (!file) {
+        const int error = errno;
         gfx::closegraph();
         std::printf("open file error!\n");
+        std::fprintf(stderr, "bmpview: could not open \"%s\" (%s)\n", dosdeck::shown(filename).c_str(),
+            std::strerror(error));
         dos::exit(1);
     }
-    PictureHeader header = ShowPicture(file, filename);
+    bool shown = false;
+    PictureHeader header = ShowPicture(file, filename, shown);
     std::fclose(file);
     gfx::setcolor(kFrameColor);
     gfx::rectangle(kPictureLeft, kPictureTop, Screen(kPictureLeft + header.width), Screen(kPictureTop + header.height));
@@ -198,7 +207,7 @@ bool ReadImage(const char* filename)
     gfx::outtextxy(100, 30, fileLine.c_str());
     gfx::outtextxy(200, 460, "press any key to save screen to a bitmap.");
     dos::getch();
-    return SaveScreen(header);
+    return SaveScreen(header) && shown;
 }
 
 void main()

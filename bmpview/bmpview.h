@@ -18,7 +18,7 @@ inline constexpr dosdeck::DelayUnit kDelayUnit { 1'000'000 };
 
 int16_t GetColor(uint16_t red, uint16_t green, uint16_t blue);  // the colour number for a file colour
 void DrawAxes(int16_t width, int16_t height);                   // axes, ticks, labels, the size line
-bool ReadImage(const char* filename);                           // picture, captions, key, capture; false if saving failed
+bool ReadImage(const char* filename);                           // picture, captions, key, capture; false if either failed
 void main();                                                    // the dialogue
 
 }  // namespace bmpview

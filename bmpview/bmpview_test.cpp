@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "allocation.h"
 #include "dosdeck/graphics.h"
@@ -59,7 +63,7 @@ TEST(BmpviewGetColor, ExactEntriesAndTheFirstCloseEnoughWin)
 // the key the capture waits for.
 struct Shown {
     int status = -1;
-    bool saved = false;
+    bool done = false;  // ReadImage's answer: the picture shown and the screen saved
     std::string out;
     std::string err;
     std::vector<uint8_t> screen;
@@ -85,7 +89,7 @@ protected:
             shown.status = run.run([&] {
                 int16_t driver = gfx::DETECT, mode = 0;
                 gfx::initgraph(&driver, &mode, "c:\\tc\\");
-                shown.saved = ReadImage(file.c_str());
+                shown.done = ReadImage(file.c_str());
             });
         });
         shown.out = console.out;
@@ -176,7 +180,7 @@ TEST_F(BmpviewScreen, TheHundredByFiftyPictureWithItsAxesAndCapture)
     auto file = Make(Pattern(100, 50, Shades()), "-type truecolor", "bmp3:picture.bmp");
     Shown shown = Show(file);
     EXPECT_EQ(shown.status, 0);
-    EXPECT_TRUE(shown.saved);
+    EXPECT_TRUE(shown.done);
     EXPECT_EQ(shown.out, "");
     EXPECT_EQ(shown.err, shown.saved_note());
     std::string fileLine = "FileName:\"" + file.string() + "\" bpp=24";
@@ -235,7 +239,8 @@ std::string NotShown(const std::filesystem::path& file, const std::string& reaso
 // A picture that is not shown says why on the screen and on standard error,
 // and the capture holds the area its header gives, as far as the screen
 // goes; where none of that area is on the screen no capture is written and
-// the user is told so.
+// the user is told so. The program could not do its work, and ends with
+// status 1.
 TEST_F(BmpviewScreen, RefusedPicturesSayWhyAndAreCapturedOnTheScreen)
 {
     struct Case {
@@ -269,8 +274,7 @@ TEST_F(BmpviewScreen, RefusedPicturesSayWhyAndAreCapturedOnTheScreen)
         WriteBytes(m_dir / "c" / "tc" / "SCREEN.BMP", older);
 
         Shown shown = Show(file);
-        EXPECT_EQ(shown.status, 0);
-        EXPECT_TRUE(shown.saved);
+        EXPECT_FALSE(shown.done);
         EXPECT_EQ(shown.out, "");
         EXPECT_EQ(shown.count(kRed), 0);
         EXPECT_TRUE(ShowsWarning(shown, 104, 10, "Not shown: " + c.reason));
@@ -317,7 +321,7 @@ TEST_F(BmpviewScreen, UnreadablePicturesLeaveTheAxesAndSayWhy)
             Allocate = [](size_t bytes) -> void* { return bytes == 300 ? nullptr : std::malloc(bytes); };
         Shown shown = Show(file);
         Allocate = std::malloc;
-        EXPECT_EQ(shown.status, 0) << c.label;
+        EXPECT_FALSE(shown.done) << c.label;
         EXPECT_EQ(shown.out, "") << c.label;
         EXPECT_EQ(shown.err, NotShown(file, c.reason) + shown.saved_note()) << c.label;
         EXPECT_TRUE(ShowsWarning(shown, 104, 10, "Not shown: " + c.reason)) << c.label;
@@ -335,6 +339,7 @@ TEST_F(BmpviewScreen, AFolderFailsToOpen)
     Shown shown = Show(m_dir);
     EXPECT_EQ(shown.status, 1);
     EXPECT_EQ(shown.out, "open file error!\n");
+    EXPECT_EQ(shown.err, "bmpview: could not open \"" + m_dir.string() + "\" (Is a directory)\n");
     EXPECT_FALSE(std::filesystem::exists(shown.capture));
 }
 
@@ -397,6 +402,12 @@ TEST_F(BmpviewProgram, AFailedSaveEndsWithStatusOne)
     };
     const Case cases[] = {
         { "drive C: is a file", [this] { WriteBytes(DriveC(), { 1, 2, 3 }); }, "open file fail!\n", "Not a directory" },
+        { "SCREEN.BMP is a link to a full device",
+            [this] {
+                std::filesystem::create_directories(DriveC() / "tc");
+                std::filesystem::create_symlink("/dev/full", Capture());
+            },
+            "write file fail!\n", "No space left on device" },
         { "SCREEN.BMP is a folder", [this] { std::filesystem::create_directories(Capture() / "inside"); },
             "write file fail!\n", "Is a directory" },
     };
@@ -415,11 +426,36 @@ TEST_F(BmpviewProgram, AFailedSaveEndsWithStatusOne)
     EXPECT_TRUE(std::filesystem::is_directory(Capture() / "inside"));
 }
 
+// Nothing can take a FIFO's place: the capture is written into it.
+TEST_F(BmpviewProgram, ACaptureToAFifoIsWrittenAsItIs)
+{
+    std::filesystem::create_directories(DriveC() / "tc");
+    ASSERT_EQ(mkfifo(Capture().c_str(), 0644), 0);
+    std::vector<uint8_t> read;
+    std::thread reader([&] { read = ReadBytes(Capture()); });
+    auto picture = Make(Pattern(100, 50, { kColors[4] }), "-type truecolor", "bmp3:red.bmp");
+    auto result = Run(picture.string(), m_dir);
+    // Where nothing was written, the reader still waits for a writer.
+    const int unblock = open(Capture().c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        close(unblock);
+    reader.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(read.size(), 38118u);
+    EXPECT_EQ(read[0], 'B');
+    EXPECT_EQ(read[1], 'M');
+    EXPECT_EQ(std::filesystem::status(Capture()).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveC() / "tc"), {}), 1);
+}
+
+// The original's words on the console, the name and the reason on standard
+// error.
 TEST_F(BmpviewProgram, AFileThatCannotBeOpenedEndsWithStatusOne)
 {
     auto result = Run("missing.bmp", m_dir);
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.out, "input the filename of bitmap file:\nopen file error!\n");
+    EXPECT_EQ(result.err, "bmpview: could not open \"missing.bmp\" (No such file or directory)\n");
     auto screen = dosdeck::testing::read_snapshot(Snapshot());  // graphics was left
     ASSERT_TRUE(screen.has_value());
     EXPECT_EQ(std::count(screen->begin(), screen->end(), kBlack), 640 * 480);
@@ -429,6 +465,19 @@ TEST_F(BmpviewProgram, AFileThatCannotBeOpenedEndsWithStatusOne)
         { { "DOSDECK_DRIVE_C", DriveC().string() } }, "", m_dir);
     EXPECT_EQ(nothing.status, 1);
     EXPECT_EQ(nothing.out, "input the filename of bitmap file:\nopen file error!\n");
+}
+
+// A file bmpview cannot show ends the program with status 1, once the
+// screen is saved and the last key read.
+TEST_F(BmpviewProgram, APictureNotShownEndsWithStatusOne)
+{
+    auto renamed = Make(Pattern(100, 50, { kColors[4] }), "-type truecolor", "bmp3:renamed.bmp",
+        [](auto& bytes) { bytes[0] = 'r', bytes[1] = 'o'; });
+    auto result = Run(renamed.string(), m_dir);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("not shown: not a BMP file"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadBytes(Capture()).size(), 38118u);
+    EXPECT_TRUE(std::filesystem::exists(Saved()));
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ bool Fail(const char* filename, const Failure& failure)
 // The capture goes to a file of its own beside the one it replaces, under a
 // name no other capture has, which takes the place of the old one only once
 // it is whole: a capture that fails leaves an older one as it was, and
-// captures made at the same moment each leave a whole file.
+// captures made at the same moment each leave a whole file. A FIFO or
+// device of that name is written as it is.
 bool CopyScreen(const char* filename, int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
     const int32_t width = int32_t { right } - left + 1;
@@ -140,11 +141,13 @@ bool CopyScreen(const char* filename, int16_t left, int16_t top, int16_t right, 
     if (!file)
         return Fail(filename, { "open file fail!", errno });
     Failure failure = WriteCapture(file, headers, std::move(palette), stride, { left, top, right, bottom });
-    if (!failure.message && dos::rename(partial.c_str(), filename) != 0)
+    const bool inPlace = partial.empty();  // a FIFO or device
+    if (!failure.message && !inPlace && dos::rename(partial.c_str(), filename) != 0)
         failure = { "write file fail!", errno };
     if (!failure.message)
         return true;
-    dos::remove(partial.c_str());
+    if (!inPlace)
+        dos::remove(partial.c_str());
     return Fail(filename, failure);
 }
 

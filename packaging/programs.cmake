@@ -1,5 +1,5 @@
 # The table of programs, programs.tsv, read once: for each program NAME the
-# variables DOSDECK_<NAME>_KIND, _WHAT, _HELP and _PICTURES, and the names in
+# variables DOSDECK_<NAME>_KIND, _WHAT, _HELP, _ASKS, _PICTURES and _REWIND, and the names in
 # DOSDECK_PROGRAMS in the table's order. Its --help, desktop entry and man
 # page are made from these, so they say what ./run and the README say; the
 # window library holds the whole table, DOSDECK_PROGRAMS_TABLE, for the pads.
@@ -15,20 +15,17 @@ foreach(row IN LISTS dosdeck_rows)
   if(row STREQUAL "")
     continue()
   endif()
-  if(NOT row MATCHES "^([^\t]+)\t([^\t]+)\t([^\t]+)\t([^\t]+)\t[^\t]+\t[^\t]+\t[^\t]+\t([^\t]+)\t[^\t]+\t[^\t]+$")
+  if(NOT row MATCHES "^([^\t]+)\t([^\t]+)\t([^\t]+)\t([^\t]+)\t[^\t]+\t[^\t]+\t([^\t]+)\t([^\t]+)\t([^\t]+)\t[^\t]+$")
     message(FATAL_ERROR "programs.tsv: a row without its ten columns: ${row}")
   endif()
   set(name ${CMAKE_MATCH_1})
   list(APPEND DOSDECK_PROGRAMS ${name})
   set(DOSDECK_${name}_KIND "${CMAKE_MATCH_2}")
-  foreach(column WHAT HELP PICTURES)
-    if(column STREQUAL WHAT)
-      set(text "${CMAKE_MATCH_3}")
-    elseif(column STREQUAL HELP)
-      set(text "${CMAKE_MATCH_4}")
-    else()
-      set(text "${CMAKE_MATCH_5}")
-    endif()
+  set(columns WHAT HELP ASKS PICTURES REWIND)
+  foreach(column IN LISTS columns)
+    list(FIND columns ${column} index)
+    math(EXPR match "${index} + 3")
+    set(text "${CMAKE_MATCH_${match}}")
     string(REPLACE "<semicolon>" ";" text "${text}")
     if(text STREQUAL "-" OR text STREQUAL "—")
       set(text "")

@@ -1,7 +1,9 @@
 #include "blurkern.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "dosdeck/conio.h"
@@ -15,10 +17,16 @@ namespace {
 int writeError = 0;
 
 // The file's share of the output, written only when the file could be opened.
-template <typename... Values>
-void ToFile(std::FILE* stream, const char* format, Values... values)
+// A printf-like function, so that its formats are checked as printf's are.
+[[gnu::format(printf, 2, 3)]] void ToFile(std::FILE* stream, const char* format, ...)
 {
-    if (stream && std::fprintf(stream, format, values...) < 0 && writeError == 0)
+    if (!stream)
+        return;
+    std::va_list values;
+    va_start(values, format);
+    const int written = std::vfprintf(stream, format, values);
+    va_end(values);
+    if (written < 0 && writeError == 0)
         writeError = errno ? errno : EIO;
 }
 

@@ -77,7 +77,11 @@ std::FILE* fopen_beside(const char* filename, std::string& temporary)
         errno = EINVAL;
         return nullptr;
     }
-    return Session::current().names().create_beside(filename, temporary);
+    Session& session = Session::current();
+    std::FILE* file = session.names().create_beside(filename, temporary);
+    if (!file && errno == EINTR)
+        session.end_if_stopped();
+    return file;
 }
 
 int16_t truncate(std::FILE* stream, int32_t length)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "whole_file.h"
@@ -252,6 +253,25 @@ std::optional<fs::path> DosNames::data_file(const Located& located) const
     return std::nullopt;
 }
 
+namespace {
+
+// An append is made whole: while one program holds the file open to append,
+// another that opens it to append waits (a stop signal ends the wait with
+// EINTR), so their texts never mix and a cut back after a failed append
+// takes off nothing but its own. False, with the file closed and errno set,
+// when the wait was given up.
+bool held_alone(std::FILE* file)
+{
+    if (::flock(::fileno(file), LOCK_EX) == 0)
+        return true;
+    const int error = errno;
+    std::fclose(file);
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
 std::FILE* DosNames::open(std::string_view dos_name, const char* mode) const
 {
     if (!mode) {
@@ -272,7 +292,10 @@ std::FILE* DosNames::open(std::string_view dos_name, const char* mode) const
         errno = EACCES;
         return nullptr;
     }
-    return std::fopen(path->c_str(), mode);
+    std::FILE* file = std::fopen(path->c_str(), mode);
+    if (file && std::strchr(mode, 'a') && !held_alone(file))
+        return nullptr;
+    return file;
 }
 
 std::FILE* DosNames::create_beside(std::string_view dos_name, std::string& temporary) const
@@ -280,6 +303,10 @@ std::FILE* DosNames::create_beside(std::string_view dos_name, std::string& tempo
     std::optional<fs::path> path = resolve(dos_name, true);
     if (!path)
         return nullptr;
+    if (is_special(*path)) {
+        temporary.clear();
+        return open_special(*path);
+    }
     fs::path created;
     std::FILE* file = dosdeck::create_beside(*path, created);
     if (!file)

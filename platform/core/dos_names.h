@@ -60,13 +60,16 @@ public:
 
     // fopen of the resolved name; modes with 'w' or 'a' count as writing
     // (missing folders are made), and a mode with 'w', 'a' or '+' on a
-    // read-only file (see whole_file.h) gives EACCES.
+    // read-only file (see whole_file.h) gives EACCES. A mode with 'a' holds
+    // an exclusive lock on the file until it is closed, waited for where
+    // another holds it.
     // Null with errno set on failure; a drive other than C: or Z: gives ENOENT.
     std::FILE* open(std::string_view dos_name, const char* mode) const;
 
     // A new file beside the named one, under a name of its own, open for
-    // writing; its DOS name (the same folder's) in `temporary`. Null with
-    // errno set on failure.
+    // writing; its DOS name (the same folder's) in `temporary`. A FIFO or
+    // device of that name is opened itself, with `temporary` empty. Null
+    // with errno set on failure.
     std::FILE* create_beside(std::string_view dos_name, std::string& temporary) const;
 
     // The C library's rename and remove of the resolved names: 0, or -1 with

@@ -156,6 +156,68 @@ def snapshots_whole(folder):
         f"{folder}/bad-snap.txt:2: cannot write the screen to /nonexistent/x.bmp"), result.stderr
 
 
+def parallel_appends(folder):
+    """200 blurkern runs at once each append their table whole."""
+    gauss = os.path.join(folder, "c", "tc", "mycode", "gauss.txt")
+    alone = run("blurkern", folder)
+    assert alone.returncode == 0, alone
+    table = open(gauss, "rb").read()
+    os.remove(gauss)
+    runs = 50 if SANITIZED else 200
+    processes = [subprocess.Popen([program("blurkern")], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, cwd=folder, env=environment(folder)) for _ in range(runs)]
+    for process in processes:
+        errors = process.stderr.read()
+        assert process.wait(timeout=60) == 0, f"a blurkern among {runs} at once failed: {errors!r}"
+    appended = open(gauss, "rb").read()
+    whole = 0
+    while appended[whole * len(table):(whole + 1) * len(table)] == table:
+        whole += 1
+    assert whole == runs, f"only the first {whole} of {runs} tables are whole"
+
+
+def keeping_umask(mask):
+    def kept():
+        os.umask(mask)
+    return kept
+
+
+def replaced_files(folder):
+    """A snapshot, a snap line and bmpview's capture each replace their file: its mode is kept, and a link of
+    its name is replaced while what it points to is left alone."""
+    picture(folder)
+    capture = os.path.join(folder, "c", "tc", "SCREEN.BMP")
+    os.makedirs(os.path.dirname(capture), exist_ok=True)
+    end = os.path.join(folder, "end.bmp")
+    writers = [
+        ("DOSDECK_SNAPSHOT", end, "serpent", b"", {"DOSDECK_SNAPSHOT": end, "DOSDECK_INPUT": write(folder, "w.txt", "wait 100\n")}),
+        ("a snap line", end, "serpent", b"", {"DOSDECK_INPUT": write(folder, "snap.txt", f"wait 100\nsnap {end}\n")}),
+        ("the capture", capture, "bmpview", b"colours4.bmp\n", {"DOSDECK_INPUT": write(folder, "capture.txt", BMPVIEW_SCRIPT)}),
+    ]
+    victim = os.path.join(folder, "victim.txt")
+    for what, target, name, typed, settings in writers:
+        for mode in (0o600, 0o640):
+            with open(target, "wb") as out:
+                out.write(b"older")
+            os.chmod(target, mode)
+            result = subprocess.run([program(name)], input=typed, capture_output=True, cwd=folder, timeout=20,
+                                    env=environment(folder, **settings), preexec_fn=keeping_umask(0o022))
+            assert result.returncode == 0, f"{what}: {result}"
+            assert open(target, "rb").read(2) == b"BM", f"{what} did not replace the file"
+            got = stat.S_IMODE(os.stat(target).st_mode)
+            assert got == mode, f"{what} made a {mode:o} file {got:o}"
+        os.remove(target)
+        with open(victim, "wb") as out:
+            out.write(b"victim")
+        os.symlink(victim, target)
+        result = subprocess.run([program(name)], input=typed, capture_output=True, cwd=folder, timeout=20,
+                                env=environment(folder, **settings))
+        assert result.returncode == 0, f"{what} onto a link: {result}"
+        assert not os.path.islink(target), f"{what} left the link"
+        assert open(victim, "rb").read() == b"victim", f"{what} wrote through the link"
+        os.remove(target)
+
+
 def picture(folder):
     source = os.path.join(SOURCE, "replays", "bmpview", "colours4.bmp")
     return shutil.copy(source, os.path.join(folder, "colours4.bmp"))
@@ -329,13 +391,30 @@ def crash_on_terminal(folder):
                 os.close(slave)
 
 
+def unescaped(stderr):
+    controls = [b for b in stderr if b < 0x20 and b != 0x0A or 0x7F <= b <= 0x9F]
+    return bool(controls) or b"\xc2\x9b" in stderr or b"\xff" in stderr
+
+
 def control_bytes_escaped(folder):
     for typed in (b"\xc2\x9b2J\n", b"\x9b2J\n", b"\x1b[2J\n", b"\x7f\n"):
         result = subprocess.run([program("primesplit")], input=typed, capture_output=True, env=environment(folder),
                                 timeout=10)
-        controls = [b for b in result.stderr if b < 0x20 and b != 0x0A or 0x7F <= b <= 0x9F]
-        assert not controls and b"\xc2\x9b" not in result.stderr, f"{typed!r} reached standard error: {result.stderr!r}"
+        assert not unescaped(result.stderr), f"{typed!r} reached standard error: {result.stderr!r}"
         assert result.returncode == 1, result
+    # A terminal title, a bell and a byte that is not UTF-8, in every setting that is named in a message.
+    hostile = "x\x1b]0;PWNED\x07\udcff"
+    settings = ["DOSDECK_VIDEO", "DOSDECK_TIME", "DOSDECK_SNAPSHOT_HASH", "DOSDECK_CHECKS", "DOSDECK_INPUT",
+                "DOSDECK_SNAPSHOT"]
+    for setting in settings:
+        result = subprocess.run([program("serpent")], capture_output=True, timeout=10, cwd=folder,
+                                env=environment(folder, **{setting: hostile + "/x"}))
+        assert result.returncode == 2, f"{setting}: {result}"
+        assert not unescaped(result.stderr) and b"\\x1b" in result.stderr.lower(), \
+            f"{setting} reached standard error: {result.stderr!r}"
+    result = subprocess.run([program("serpent"), hostile.encode("utf-8", "surrogateescape")], capture_output=True,
+                            timeout=10, env=environment(folder))
+    assert result.returncode == 2 and not unescaped(result.stderr), f"an argument reached standard error: {result!r}"
 
 
 def output_that_cannot_be_written(folder):
@@ -351,7 +430,8 @@ def output_that_cannot_be_written(folder):
 def main():
     failed = []
     for case in (closed_stdin, closed_stdout_is_not_reused, scripts_refused, replays_ending_early,
-                 appends_cut_back, snapshots_whole, parallel_captures, read_only_targets, endless_input,
+                 appends_cut_back, snapshots_whole, parallel_captures, parallel_appends, replaced_files,
+                 read_only_targets, endless_input,
                  stopped_in_fifo, crash_on_terminal, control_bytes_escaped, output_that_cannot_be_written):
         with tempfile.TemporaryDirectory(prefix="dosdeck-edges-") as folder:
             try:

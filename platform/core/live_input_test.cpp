@@ -509,6 +509,23 @@ TEST_F(LiveSession, F9StartsAfreshWithTheSessionUpToFiveSecondsBefore)
     }
 }
 
+// A rewind the host cannot make leaves the game playing where it was, and
+// the program says why, by its name.
+TEST_F(LiveSession, ARewindThatCannotBeMadeSaysWhyAndPlaysOn)
+{
+    m_rewind = true;
+    host().refuse_start_over("no room for the script");
+    host().arrive(6s, key(kF9));
+    host().arrive(6100ms, key(0x011B));
+    std::vector<uint16_t> read;
+    ::testing::internal::CaptureStderr();
+    const int status = run([&] { read_keys_until_esc(read); });
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(errors, "test: cannot rewind: no room for the script\n");
+    EXPECT_EQ(read, std::vector<uint16_t> { 0x011B });
+}
+
 TEST_F(LiveSession, F9RewindsAProgramWaitingForAKey)
 {
     m_rewind = true;

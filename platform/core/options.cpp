@@ -59,25 +59,25 @@ Options Options::from_environment(std::string program, Nanos delay_unit)
         if (*video == "headless")
             options.video = VideoMode::Headless;
         else if (*video != "window")
-            throw std::runtime_error("DOSDECK_VIDEO must be window or headless, not '" + *video + "'");
+            throw std::runtime_error("DOSDECK_VIDEO must be window or headless, not '" + shown(*video) + "'");
     }
     if (auto input = environment("DOSDECK_INPUT"))
         options.script = Script::load(*input);
     if (auto time = environment("DOSDECK_TIME")) {
         options.start_time = parse_time_of_day(*time);
         if (!options.start_time)
-            throw std::runtime_error("DOSDECK_TIME must be HH:MM:SS or HH:MM:SS.hh, not '" + *time + "'");
+            throw std::runtime_error("DOSDECK_TIME must be HH:MM:SS or HH:MM:SS.hh, not '" + shown(*time) + "'");
     }
     if (auto snapshot = environment("DOSDECK_SNAPSHOT"))
         options.snapshot = writable_snapshot(*snapshot);
     if (auto hash = environment("DOSDECK_SNAPSHOT_HASH")) {
         if (*hash != "0" && *hash != "1")
-            throw std::runtime_error("DOSDECK_SNAPSHOT_HASH must be 1 or 0, not '" + *hash + "'");
+            throw std::runtime_error("DOSDECK_SNAPSHOT_HASH must be 1 or 0, not '" + shown(*hash) + "'");
         options.snapshot_hash = *hash == "1";
     }
     if (auto checks = environment("DOSDECK_CHECKS")) {
         if (*checks != "report" && *checks != "stop")
-            throw std::runtime_error("DOSDECK_CHECKS must be stop or report, not '" + *checks + "'");
+            throw std::runtime_error("DOSDECK_CHECKS must be stop or report, not '" + shown(*checks) + "'");
         options.report_checks = *checks == "report";
     }
     if (auto record = environment("DOSDECK_RECORD")) {

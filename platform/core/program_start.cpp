@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dosdeck/program.h"
+#include "dosdeck/shown.h"
 #include "session.h"
 
 namespace dosdeck {
@@ -43,7 +44,7 @@ std::string called_as(const About& about, int argc, char** argv)
 {
     if (argc < 1 || !argv[0] || !*argv[0])
         return about.name;
-    return fs::path(argv[0]).filename().string();
+    return shown(fs::path(argv[0]).filename().string());
 }
 
 constexpr std::size_t kHelpWidth = 80;  // columns of a terminal
@@ -133,7 +134,7 @@ std::optional<int> answer_arguments(const About& about, int argc, char** argv, c
         return 0;
     }
     std::fprintf(stderr, "%s: unknown argument '%s'; it takes none\nusage: %s [--help | --version]\n",
-        called.c_str(), argv[1], called.c_str());
+        called.c_str(), shown(argument).c_str(), called.c_str());
     return 2;
 }
 
@@ -152,7 +153,8 @@ bool pictures_found(const About& about, const Options& options)
             "%s: cannot find its picture %s; it looked in the current folder (%s) and in dosdeck's data\n"
             "folder (%s). Install dosdeck again to bring the pictures back, or start %s\n"
             "in a folder that holds %s.\n",
-            about.name, picture.c_str(), here.c_str(), options.data.folder.c_str(), about.name, about.pictures);
+            about.name, picture.c_str(), shown(here.string()).c_str(), shown(options.data.folder.string()).c_str(),
+            about.name, about.pictures);
         return false;
     }
     return true;

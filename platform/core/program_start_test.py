@@ -55,6 +55,11 @@ class Scratch(unittest.TestCase):
             out.write(text)
         return path
 
+    def read_only_file(self):
+        path = self.file("read-only.bmp", "kept")
+        os.chmod(path, 0o444)
+        return path
+
     def headless(self, **settings):
         return clean_env(**{"DOSDECK_VIDEO": "headless", "DOSDECK_DRIVE_C": self.drive_c, **settings})
 
@@ -145,6 +150,10 @@ class ExitStatuses(Scratch):
             ([], {"DOSDECK_SNAPSHOT_HASH": "yes"}, "DOSDECK_SNAPSHOT_HASH must be 1 or 0, not 'yes'"),
             ([], {"DOSDECK_TIME": "25:00:00"}, "DOSDECK_TIME must be HH:MM:SS or HH:MM:SS.hh"),
             ([], {"DOSDECK_INPUT": bad_script}, "bad.txt:1:"),
+            # A snapshot that could never be written is a wrong setting, found before the run.
+            ([], {"DOSDECK_SNAPSHOT": "/nonexistent/x.bmp"},
+             "DOSDECK_SNAPSHOT cannot be written to '/nonexistent/x.bmp': No such file or directory"),
+            ([], {"DOSDECK_SNAPSHOT": self.read_only_file()}, "Permission denied"),
             (["--sanitize"], {}, "unknown argument '--sanitize'"),
         ]
         for args, settings, message in cases:

@@ -1,7 +1,6 @@
 #include "recorder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -58,17 +57,11 @@ Recorder::Recorder(const std::string& program, Nanos start_of_day, const std::op
     m_screen_when_taken.assign(screen.pixels().begin(), screen.pixels().end());
     m_changes_when_taken = screen.changes();
     m_checked_hash = screen_hash();
-    m_out.open(*m_file, std::ios::binary | std::ios::trunc);
-    if (!m_out)
-        m_write_error = errno;
-    m_out << "# dosdeck session recording\n"
-          << "# program: " << program << "\n"
-          << "# build: " << DOSDECK_BUILD << "\n"
-          << "# replay: DOSDECK_VIDEO=headless DOSDECK_INPUT=FILE " << program << "\n"
-          << start_line(start_of_day);
-    flush();
-    if (!m_out)
-        throw std::runtime_error(write_failure());
+    const std::string header = "# dosdeck session recording\n# program: " + program + "\n# build: "
+        + DOSDECK_BUILD + "\n# replay: DOSDECK_VIDEO=headless DOSDECK_INPUT=FILE " + program + "\n"
+        + start_line(start_of_day);
+    if (auto error = m_out.open(*m_file, header))
+        throw std::runtime_error(write_failure(*error));
 }
 
 void Recorder::note(const ScriptEvent& event)
@@ -87,7 +80,7 @@ void Recorder::write(const ScriptEvent& event)
     if (!m_file)
         return;
     write_wait_to(event.at);
-    m_out << script_line(event) << "\n";
+    m_unwritten += script_line(event) + "\n";
 }
 
 std::string Recorder::resumed_at(Nanos to) const
@@ -105,8 +98,8 @@ std::string Recorder::resumed_at(Nanos to) const
 uint64_t Recorder::prepare_copy()
 {
     if (m_file) {
-        m_out.flush();
-        m_length_at_copy = m_out.tellp();
+        flush();
+        m_length_at_copy = m_out.length();
     }
     return m_given.size();
 }
@@ -115,9 +108,8 @@ void Recorder::resume_copy()
 {
     if (!m_file)
         return;
-    std::error_code ignored;
-    std::filesystem::resize_file(*m_file, static_cast<uintmax_t>(m_length_at_copy), ignored);
-    m_out.seekp(m_length_at_copy);
+    m_unwritten.clear();
+    m_out.cut_to(m_length_at_copy);
 }
 
 std::string Recorder::played_between(uint64_t mark, Nanos from, Nanos to, std::span<const ScriptEvent> then) const
@@ -144,23 +136,22 @@ std::optional<std::string> Recorder::finish(Nanos end)
     if (m_checked_at != end)
         write_check(end, end == m_taken_at ? sha256_hex(m_screen_when_taken) : screen_hash());
     flush();
-    if (!m_out)
-        return write_failure();
+    if (m_out.error())
+        return write_failure(m_out.error());
     return std::nullopt;
 }
 
-// The stream keeps only that it failed; the reason is the system's at the time.
+// Whole lines only: a write that fails leaves the file ending in the last
+// line before it.
 void Recorder::flush()
 {
-    errno = 0;
-    m_out.flush();
-    if (!m_out && m_write_error == 0)
-        m_write_error = errno ? errno : EIO;
+    m_out.append(m_unwritten);
+    m_unwritten.clear();
 }
 
-std::string Recorder::write_failure() const
+std::string Recorder::write_failure(int error) const
 {
-    return "cannot write the recording to " + shown(m_file->string()) + ": " + std::strerror(m_write_error ? m_write_error : EIO);
+    return "cannot write the recording to " + shown(m_file->string()) + ": " + std::strerror(error);
 }
 
 // Only a recording on file checks itself; one kept for a rewind needs no
@@ -195,7 +186,7 @@ void Recorder::check_seconds_passed(Nanos now)
 void Recorder::write_check(Nanos at, std::string hash)
 {
     write_wait_to(at);
-    m_out << "check " << hash << "\n";
+    m_unwritten += "check " + hash + "\n";
     flush();
     m_checked_hash = std::move(hash);
     m_checked_at = at;
@@ -204,7 +195,7 @@ void Recorder::write_check(Nanos at, std::string hash)
 void Recorder::write_wait_to(Nanos at)
 {
     if (at > m_written_to)
-        m_out << wait_line(at - m_written_to) << "\n";
+        m_unwritten += wait_line(at - m_written_to) + "\n";
     m_written_to = std::max(m_written_to, at);
 }
 

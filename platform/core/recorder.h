@@ -19,7 +19,6 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,13 +27,16 @@
 #include "framebuffer.h"
 #include "host.h"
 #include "script.h"
+#include "whole_file.h"
 
 namespace dosdeck {
 
 class Recorder {
 public:
-    // With a file, writes the header and the time of day at start there;
-    // throws std::runtime_error when the file cannot be written.
+    // With a file, writes the header and the time of day at start there, in
+    // a new file that takes the place of the one of that name (see
+    // GrowingFile); throws std::runtime_error when it cannot be written,
+    // the file then as it was.
     Recorder(const std::string& program, Nanos start_of_day, const std::optional<std::filesystem::path>& file,
         const Framebuffer& screen);
 
@@ -69,7 +71,7 @@ public:
 private:
     void write(const ScriptEvent& event);
     void flush();
-    std::string write_failure() const;
+    std::string write_failure(int error) const;
     void check_seconds_passed(Nanos now);
     void write_check(Nanos at, std::string hash);
     void write_wait_to(Nanos at);
@@ -78,12 +80,12 @@ private:
     std::string m_program;
     Nanos m_start_of_day;
     std::optional<std::filesystem::path> m_file;
-    std::ofstream m_out;
-    int m_write_error { 0 };  // what stopped m_out first
+    GrowingFile m_out;
+    std::string m_unwritten;  // the lines since the last flush
     // The whole session, in program time; a deque, whose parts never move,
     // so that the copies of the process share them.
     std::deque<ScriptEvent> m_given;
-    std::streamoff m_length_at_copy { 0 };
+    uint64_t m_length_at_copy { 0 };
     Nanos m_taken_at { -1 };
     Nanos m_written_to { 0 };
     const Framebuffer& m_screen;

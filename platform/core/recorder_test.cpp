@@ -138,9 +138,13 @@ TEST_F(RecorderTest, ACheckIsOnFileAsSoonAsItIsWritten)
 TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnceWithTheReason)
 {
     const auto screen = std::make_unique<Framebuffer>();
+    const fs::path read_only = m_dir / "kept.txt";
+    std::ofstream(read_only) << "kept";
+    fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::pair<fs::path, std::string> cases[] = {
         { m_dir / "no" / "such" / "folder.txt", "No such file or directory" },
         { "/dev/full", "cannot write the recording to /dev/full: No space left on device" },
+        { read_only, "cannot write the recording to " + read_only.string() + ": Permission denied" },
     };
     for (const auto& [file, reason] : cases) {
         try {
@@ -150,6 +154,63 @@ TEST_F(RecorderTest, AFileThatCannotBeWrittenIsRefusedAtOnceWithTheReason)
             EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
         }
     }
+    EXPECT_EQ(contents(read_only), "kept");
+}
+
+// A link planted at the recording's name is replaced; what it points to is
+// left alone, and the recording is on file as the session goes.
+TEST_F(RecorderTest, ALinkAtTheNameIsReplacedNotFollowed)
+{
+    const auto screen = std::make_unique<Framebuffer>();
+    const fs::path victim = m_dir / "victim.txt";
+    std::ofstream(victim) << "victim";
+    fs::create_symlink(victim, m_file);
+    Recorder recorder("serpent", 12h, m_file, *screen);
+    recorder.time_reached(5ms);
+    recorder.note(at(5ms, key(0x1E61)));
+    EXPECT_FALSE(fs::is_symlink(m_file));
+    EXPECT_EQ(script_part(contents(m_file)), "time 12:00:00.00\nwait 5\nkey a\n");
+    EXPECT_FALSE(recorder.finish(5ms).has_value());
+    EXPECT_EQ(contents(victim), "victim");
+}
+
+// Events at each millisecond, a check each second the screen changed.
+void play_seconds(Recorder& recorder, Framebuffer& screen, int seconds)
+{
+    for (int ms = 1; ms <= seconds * 1000; ++ms) {
+        recorder.time_reached(Nanos(std::chrono::milliseconds(ms)));
+        screen.set(ms % 640, 1, static_cast<uint8_t>(ms % 16));
+        recorder.note(at(std::chrono::milliseconds(ms), key(ms % 2 ? 0x4800 : 0x5000)));
+    }
+}
+
+// A full disk, here a size limit, cuts a line short: the recording is cut
+// back to the last whole line, what the session would have written up to
+// there, and the run is told why.
+TEST_F(RecorderTest, AFullDiskLeavesTheRecordingEndingInAWholeLine)
+{
+    auto screen = std::make_unique<Framebuffer>();
+    const fs::path whole = m_dir / "whole.txt";
+    {
+        Recorder recorder("serpent", 12h, whole, *screen);
+        play_seconds(recorder, *screen, 3);
+        EXPECT_FALSE(recorder.finish(3s).has_value());
+    }
+    screen = std::make_unique<Framebuffer>();
+    std::optional<std::string> failure;
+    testing::with_file_size_limit(4000, [&] {
+        Recorder recorder("serpent", 12h, m_file, *screen);
+        play_seconds(recorder, *screen, 3);
+        failure = recorder.finish(3s);
+    });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, "cannot write the recording to " + m_file.string() + ": File too large");
+    const std::string kept = contents(m_file), all = contents(whole);
+    ASSERT_LT(kept.size(), all.size());
+    EXPECT_GT(kept.size(), 3000u);
+    EXPECT_EQ(all.substr(0, kept.size()), kept);
+    EXPECT_TRUE(kept.ends_with("\n"));
+    EXPECT_NO_THROW(Script::parse(kept, "kept"));
 }
 
 // Input as a person gives it, each batch some real time after the one
@@ -310,6 +371,24 @@ TEST_F(RecorderTest, AClosedWindowEndsTheSessionWhereTheReplayEnds)
     Played again = replay(contents(m_file));
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.trace, live.trace) << contents(m_file);
+}
+
+// A recording that cannot be written to the end fails the run, which says
+// why as its other messages do, by the program's name.
+TEST_F(RecorderTest, ARecordingCutShortFailsTheRunAndSaysWhy)
+{
+    auto batches = clicks_and_keys();
+    batches.push_back({ 21ms, { key(0x011B) } });
+    batches.push_back({ 90ms, { key(0x2D78) } });
+    Played live;
+    ::testing::internal::CaptureStderr();
+    testing::with_file_size_limit(300, [&] { live = play_live(batches, m_file, m_dir); });
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(live.status, 1);
+    EXPECT_EQ(errors, "traced: cannot write the recording to " + m_file.string() + ": File too large\n");
+    const std::string kept = contents(m_file);
+    EXPECT_TRUE(kept.ends_with("\n")) << kept;
+    EXPECT_LE(kept.size(), 300u);
 }
 
 // The replay gives the key where program time next moves; the live session

@@ -36,7 +36,7 @@ bool ScreenRecords::write_end_snapshot()
     if (!m_snapshot)
         return true;
     if (auto error = write_snapshot(end_screen(), *m_snapshot)) {
-        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+        std::fprintf(stderr, "%s: %s\n", m_program.c_str(), error->c_str());
         m_snapshot_failed = true;
     }
     return !m_snapshot_failed;
@@ -133,7 +133,7 @@ void ScreenRecords::save_screenshot()
             / (m_program + "-screenshot-" + std::to_string(++m_screenshot_count) + ".bmp");
     } while (std::filesystem::exists(file));
     if (auto error = write_snapshot(m_screen, file))
-        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+        std::fprintf(stderr, "%s: %s\n", m_program.c_str(), error->c_str());
     else
         std::fprintf(stderr, "screenshot saved to %s\n", file.c_str());
 }

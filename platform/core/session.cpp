@@ -112,7 +112,7 @@ int Session::run(const std::function<void()>& program_main)
         status = 1;
     m_records.print_hash_if_asked();
     if (auto error = m_recorder ? m_recorder->finish(m_clock.now()) : std::nullopt) {
-        std::fprintf(stderr, "dosdeck: %s\n", error->c_str());
+        std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), error->c_str());
         status = status == 0 ? 1 : status;
     }
     m_host->close_screen();
@@ -306,7 +306,7 @@ void Session::rewind()
     try {
         m_host->start_over(m_recorder->resumed_at(to));
     } catch (const std::runtime_error& error) {
-        std::fprintf(stderr, "dosdeck: cannot rewind: %s\n", error.what());
+        std::fprintf(stderr, "%s: cannot rewind: %s\n", m_options.program.c_str(), error.what());
         if (m_graphics && !m_host->screen_open())
             end(1);
     }

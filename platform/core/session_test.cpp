@@ -394,7 +394,8 @@ TEST(Session, ASnapshotLostAtTheEndFailsTheRun)
     std::string errors = ::testing::internal::GetCapturedStderr();
     std::filesystem::remove_all(dir);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(errors.find("end.bmp"), std::string::npos) << errors;
+    EXPECT_TRUE(errors.starts_with("test: cannot write the screen to " + (dir / "gone" / "end.bmp").string()))
+        << errors;
 }
 
 // Sets an environment variable for the life of the object.

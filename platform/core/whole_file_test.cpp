@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -127,6 +128,94 @@ TEST_F(WholeFile, AFifoIsWrittenAsItIs)
     std::fclose(reader);
     EXPECT_STREQ(got, "through");
     EXPECT_EQ(names(), std::vector<std::string> { "fifo" });
+}
+
+mode_t mode_of(const fs::path& file)
+{
+    struct stat status {};
+    lstat(file.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+// Every way a file is replaced: it keeps its mode, and a link of its name is
+// replaced while what it points to is left alone.
+TEST_F(WholeFile, AReplacedFileKeepsItsModeAndALinkIsReplacedNotFollowed)
+{
+    const std::pair<const char*, std::function<std::optional<int>(const fs::path&)>> writers[] = {
+        { "written whole", [](const fs::path& file) { return write_whole(file, bytes_of("new")); } },
+        { "grown", [](const fs::path& file) { GrowingFile grown; return grown.open(file, "new"); } },
+    };
+    const mode_t mask = umask(022);  // a new file would be 0644
+    for (const auto& [label, write] : writers) {
+        SCOPED_TRACE(label);
+        const fs::path file = m_dir / "kept.bmp";
+        for (const mode_t mode : { 0600, 0640, 0604 }) {
+            put(file, "old");
+            chmod(file.c_str(), mode);
+            EXPECT_EQ(write(file), std::nullopt);
+            EXPECT_EQ(contents(file), "new");
+            EXPECT_EQ(mode_of(file), mode);
+        }
+        const fs::path victim = m_dir / "victim.txt", link = m_dir / "link.bmp";
+        put(victim, "victim");
+        chmod(victim.c_str(), 0600);
+        fs::create_symlink(victim, link);
+        EXPECT_EQ(write(link), std::nullopt);
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_EQ(contents(link), "new");
+        EXPECT_EQ(mode_of(link), 0666 & ~022);
+        EXPECT_EQ(contents(victim), "victim");
+        EXPECT_EQ(names(), (std::vector<std::string> { "kept.bmp", "link.bmp", "victim.txt" }));
+        fs::remove(link);
+    }
+    umask(mask);
+}
+
+TEST_F(WholeFile, AGrowingFileIsWrittenAsItGoes)
+{
+    const fs::path file = m_dir / "session.txt";
+    put(file, "an older session\n");
+    GrowingFile grown;
+    ASSERT_EQ(grown.open(file, "first\n"), std::nullopt);
+    EXPECT_EQ(contents(file), "first\n");
+    EXPECT_TRUE(grown.append("second\nthird\n"));
+    EXPECT_EQ(contents(file), "first\nsecond\nthird\n");
+    grown.cut_to(6);
+    EXPECT_TRUE(grown.append("again\n"));
+    EXPECT_EQ(contents(file), "first\nagain\n");
+    EXPECT_EQ(grown.length(), 12u);
+    EXPECT_EQ(names(), std::vector<std::string> { "session.txt" });
+}
+
+TEST_F(WholeFile, AGrowingFileThatCannotStartLeavesTheOldOneAsItWas)
+{
+    const fs::path file = m_dir / "session.txt";
+    put(file, "kept");
+    chmod(file.c_str(), 0444);
+    GrowingFile refused;
+    EXPECT_EQ(refused.open(file, "new\n"), EACCES);
+    chmod(file.c_str(), 0644);
+    GrowingFile too_large;
+    std::optional<int> error;
+    testing::with_file_size_limit(2, [&] { error = too_large.open(file, "new\n"); });
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(contents(file), "kept");
+    EXPECT_EQ(names(), std::vector<std::string> { "session.txt" });
+}
+
+// A full disk, here a size limit, cuts a line short; the file is cut back to
+// the line before it and written no further.
+TEST_F(WholeFile, AGrowingFileThatFillsTheDiskEndsInAWholeLine)
+{
+    const fs::path file = m_dir / "session.txt";
+    GrowingFile grown;
+    ASSERT_EQ(grown.open(file, "first\n"), std::nullopt);
+    bool appended = true;
+    testing::with_file_size_limit(20, [&] { appended = grown.append("second\n") && grown.append("a longer third line\n"); });
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(grown.error(), EFBIG);
+    EXPECT_FALSE(grown.append("fourth\n"));
+    EXPECT_EQ(contents(file), "first\nsecond\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ public:
     const Framebuffer& last_shown() const { return m_last_shown; }
     // The scripts the session asked to start afresh with.
     const std::vector<std::string>& started_over() const { return m_started_over; }
+    // From now on the program cannot be started afresh: start_over throws
+    // std::runtime_error(why), as a host that cannot hand on the script does.
+    void refuse_start_over(std::string why) { m_start_over_refused = std::move(why); }
     int sleeps() const { return m_sleeps; }
 
     // Copies of the program, kept by running it again: keep_copy notes the
@@ -95,6 +99,8 @@ public:
     void set_stdout_colored(bool) override { }
     void start_over(const std::string& script) override
     {
+        if (m_start_over_refused)
+            throw std::runtime_error(*m_start_over_refused);
         m_started_over.push_back(script);
         throw RunReplaced {};
     }
@@ -128,6 +134,7 @@ private:
     Framebuffer m_last_shown;
     int m_sleeps { 0 };
     std::vector<std::string> m_started_over;
+    std::optional<std::string> m_start_over_refused;
     bool m_keeps_copies { false };
     bool m_copies_die { false };
     std::vector<uint64_t> m_copies;

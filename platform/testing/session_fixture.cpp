@@ -1,10 +1,12 @@
 #include "session_fixture.h"
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,19 @@ std::filesystem::path make_temp_dir(const std::string& prefix)
         if (std::filesystem::create_directory(dir))
             return dir;
     }
+}
+
+void with_file_size_limit(uint64_t bytes, const std::function<void()>& write)
+{
+    struct rlimit before {};
+    getrlimit(RLIMIT_FSIZE, &before);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    write();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
 }
 
 HeadlessSession::HeadlessSession(const SessionSetup& setup)

@@ -87,4 +87,8 @@ private:
 // A fresh empty folder under the system's temporary folder.
 std::filesystem::path make_temp_dir(const std::string& prefix);
 
+// Runs `write` with this process's files limited to `bytes`, as a full disk
+// would limit them: a write past the limit fails with EFBIG.
+void with_file_size_limit(uint64_t bytes, const std::function<void()>& write);
+
 }  // namespace dosdeck::testing

@@ -2,7 +2,8 @@
 // script's message names the file and line and shows nothing of the script
 // but plain text, cut short; an accepted one keeps its events in time order
 // within the latest program time, each event's line reads back as the same
-// event, and a player hands every event out once and then is played out.
+// event, and a player taking what is due at the start and at each stop
+// hands every event out once and then is played out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -57,9 +58,12 @@ void CheckScript(const Script& script)
     }
     Check(script.end() <= dosdeck::kLatestProgramTime);
 
+    // As a session plays it: the events due at the start are taken there,
+    // checks among them, which never stop time themselves.
     dosdeck::ScriptPlayer player(script);
     size_t handed_out = player.take_leading_times().size();
     dosdeck::Nanos now { 0 };
+    handed_out += player.take_due(now).size();
     while (auto stop = player.next_stop(now)) {
         Check(*stop >= now);
         now = *stop;

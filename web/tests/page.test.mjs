@@ -117,7 +117,8 @@ describe('what a program writes stays in sight', () => {
       assert.ok(text.y >= screen.y + screen.height - 1, 'below the screen while it runs');
       await page.keyboard.press('s');
       await page.keyboard.press('e');
-      assert.equal(await waitForEnd(page), 'bmpview — ended');
+      // A picture it could not show: bmpview could not do its work.
+      assert.equal(await waitForEnd(page), 'bmpview — ended with status 1');
       assert.ok(await page.isVisible('#output.over'));
     });
   });

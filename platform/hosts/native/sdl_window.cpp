@@ -140,7 +140,7 @@ SDL_Window* create_window(const std::string& title)
     if (!window)
         throw no_display(SDL_GetError());
     SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
-    set_window_icon(window);
+    set_window_icon(window, title);
     return window;
 }
 

@@ -48,13 +48,18 @@ int16_t rand();
 // read-only file (no write permission for anyone) is never written: opening
 // it to write, or renaming onto it, fails with EACCES.
 char* getcwd(char* buffer, int16_t length);
+// A file opened to append ("a", "a+") is the program's alone until it is
+// closed: another program appending to it meanwhile waits, so appends are
+// never mixed.
 std::FILE* fopen(const char* filename, const char* mode);
 int16_t rename(const char* oldname, const char* newname);  // 0, or -1 with errno set
 int16_t remove(const char* filename);                     // 0, or -1 with errno set
 // A new file in the folder of `filename`, under a name no other file has,
 // open for writing: a file written there whole takes the place of filename
 // by rename, so that no failure or second writer leaves half a file. Its DOS
-// name goes to `temporary`. Null with errno set on failure.
+// name goes to `temporary`. A FIFO or device of that name, which nothing can
+// take the place of, is opened itself and `temporary` left empty: there is
+// nothing to rename or remove. Null with errno set on failure.
 std::FILE* fopen_beside(const char* filename, std::string& temporary);
 // Cuts an open file back to `length` bytes, as one whose append failed;
 // what the stream still holds is written first where it can be, so a stream

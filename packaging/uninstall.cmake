@@ -1,0 +1,28 @@
+# cmake --build BUILD --target uninstall: removes the files the last
+# cmake --install from BUILD installed (its install_manifest.txt), then the
+# folders that install created, where nothing else has come into them since.
+# Files and folders that were there before are left as they were.
+set(manifest "${DOSDECK_BUILD}/install_manifest.txt")
+if(NOT EXISTS "${manifest}")
+  message(FATAL_ERROR "nothing to uninstall: ${manifest} is missing (run cmake --install first)")
+endif()
+file(STRINGS "${manifest}" files)
+foreach(file IN LISTS files)
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    message(STATUS "Removing ${file}")
+    file(REMOVE "${file}")
+  endif()
+endforeach()
+set(record "${DOSDECK_BUILD}/install_folders.txt")
+if(EXISTS "${record}")
+  file(STRINGS "${record}" folders)
+  foreach(folder IN LISTS folders)
+    file(GLOB left "${folder}/*" "${folder}/.*")
+    if(IS_DIRECTORY "${folder}" AND left STREQUAL "")
+      message(STATUS "Removing ${folder}/")
+      file(REMOVE_RECURSE "${folder}")
+    endif()
+  endforeach()
+  file(REMOVE "${record}")
+endif()
+file(REMOVE "${manifest}")
