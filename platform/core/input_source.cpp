@@ -12,6 +12,7 @@ public:
     std::vector<ScriptEvent> due(Nanos) override { return {}; }
     std::optional<Nanos> next_stop(Nanos) const override { return std::nullopt; }
     bool live() const override { return true; }
+    bool goes_live() const override { return true; }
     InputStep idle(Nanos, Nanos to) const override { return { InputStep::Kind::WaitLive, to }; }
     InputStep key_wait(Nanos) const override { return { InputStep::Kind::WaitLive, Nanos::max() }; }
     bool played_out(Nanos) const override { return false; }
@@ -45,6 +46,7 @@ public:
         return next;
     }
     bool live() const override { return m_reached_live; }
+    bool goes_live() const override { return m_goes_live; }
     InputStep idle(Nanos now, Nanos to) const override
     {
         if (m_reached_live)

@@ -35,6 +35,8 @@ public:
     virtual std::optional<Nanos> next_stop(Nanos now) const = 0;
     // Whether the window's input and the terminal's keys reach the program now.
     virtual bool live() const = 0;
+    // Whether live play follows, now or once a script has played.
+    virtual bool goes_live() const = 0;
     // A key poll that found nothing, with no delay since the last: up to `to`.
     virtual InputStep idle(Nanos now, Nanos to) const = 0;
     // A key wait with nothing to read.

@@ -693,6 +693,38 @@ TEST_F(LiveSession, ACloseRightAfterF9EndsTheProgram)
     }
 }
 
+// Keys typed while a script that goes on live plays at full speed (a copy
+// woken by F9, a resumed session) reach the program once it plays live; a
+// replay that ends without live play ignores them.
+TEST_F(LiveSession, KeysTypedWhileAScriptPlaysFastReachTheLivePlayThatFollows)
+{
+    for (const bool goes_live : { true, false }) {
+        start_again();
+        m_script = Script::parse(goes_live ? "wait 3000\nlive\n" : "wait 3000\n", "s");
+        host().arrive(0s, key(0x1E61));
+        host().arrive(100ms, key(0x011B));
+        std::vector<uint16_t> read;
+        Nanos first_read_at {};
+        run([&] {
+            open_window();
+            for (int16_t x = 0; read.empty() || read.back() != 0x011B; ++x) {
+                gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
+                if (dos::kbhit()) {
+                    if (read.empty())
+                        first_read_at = now();
+                    read.push_back(dos::bioskey(0));
+                }
+            }
+        });
+        if (goes_live) {
+            EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61, 0x011B }));
+            EXPECT_GE(first_read_at, 3s);
+        } else {
+            EXPECT_TRUE(read.empty());
+        }
+    }
+}
+
 // A resumed session played at full speed keeps the copies live play would
 // have left: their spacing is that of their age once play goes on live, at
 // 30 s, not of their age when they are made.

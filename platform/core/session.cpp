@@ -208,8 +208,9 @@ void Session::take_input()
 
 // Asks the screen for its input; true when it reported any. Live input is
 // handed to the program at the take that follows, at a new program time,
-// which is where a replay of the session gives it; while a script plays,
-// only closing the window counts.
+// which is where a replay of the session gives it. While a script plays,
+// closing the window ends it; the rest waits for the live play that follows
+// (a rewound copy's or a resumed session's), or, with none, is ignored.
 bool Session::pump()
 {
     m_events.clear();
@@ -224,12 +225,11 @@ bool Session::handle_events()
             continue;
         if (event.kind == InputEvent::Kind::Screenshot)
             m_records.save_screenshot();
-        else if (m_input->live())
-            m_pending.push_back(event);
-        else if (event.kind == InputEvent::Kind::Quit) {
+        else if (event.kind == InputEvent::Kind::Quit && !m_input->live()) {
             m_quit_taken = true;
             end(0);
-        }
+        } else if (m_input->goes_live())
+            m_pending.push_back(event);
     }
     return !m_events.empty();
 }

@@ -172,3 +172,80 @@ def window_stays(display_name, window=None, during="across F9"):
     finally:
         watch.close()
     assert not notices, f"the window went away or another came {during}: {notices}"
+
+
+class DamageWatch:
+    """X's damage notices of a window: each comes when what it shows changes."""
+
+    def __init__(self, display_name, window):
+        from Xlib import display
+        from Xlib.ext import damage
+        self._x = display.Display(display_name)
+        self._x.damage_query_version()
+        self._x.create_resource_object("window", window).damage_create(damage.DamageReportRawRectangles)
+        self._x.sync()
+
+    def next(self, timeout=60):
+        """Until the window's content next changes; false if it never does within the timeout."""
+        import select
+        deadline = time.monotonic() + timeout
+        while True:
+            while self._x.pending_events():
+                if type(self._x.next_event()).__name__ == "DamageNotify":  # the class Xlib loaded for itself
+                    return True
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self._x.fileno()], [], [], left)[0]:
+                return False
+
+    def close(self):
+        self._x.close()
+
+
+def wait_for_window_manager(display_name, timeout=60):
+    """Until a window manager has said it runs (_NET_SUPPORTING_WM_CHECK on the root window)."""
+    import select
+    from Xlib import X, display
+    x = display.Display(display_name)
+    try:
+        root = x.screen().root
+        root.change_attributes(event_mask=X.PropertyChangeMask)
+        check = x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        deadline = time.monotonic() + timeout
+        while root.get_full_property(check, X.AnyPropertyType) is None:
+            x.sync()
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("no window manager started")
+            while x.pending_events():
+                x.next_event()
+            select.select([x.fileno()], [], [], left)
+    finally:
+        x.close()
+
+
+def window_of_process(display_name, env, process, name, timeout=60):
+    """The window named name of this process (its _NET_WM_PID), when several programs of one name run at
+    once: looked for again each time a window is mapped; its errors if the process ends first."""
+    import select
+    from Xlib import X, display
+    x = display.Display(display_name)
+    try:
+        x.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask | X.PropertyChangeMask)
+        x.sync()
+        deadline = time.monotonic() + timeout
+        while True:
+            found = subprocess.run(["xdotool", "search", "--all", "--pid", str(process.pid), "--name", f"^{name}$"],
+                                   env=env, capture_output=True, text=True).stdout.split()
+            if found:
+                return int(found[0])
+            if process.poll() is not None:
+                errors = process.stderr.read() if process.stderr else ""
+                raise AssertionError(f"{name} ended with status {process.returncode} before its window appeared: {errors}")
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"no window of process {process.pid}")
+            while x.pending_events():
+                x.next_event()
+            select.select([x.fileno()], [], [], min(left, 1))
+    finally:
+        x.close()

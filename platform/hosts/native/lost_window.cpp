@@ -72,6 +72,9 @@ void LostWindowWatch::watch(SDL_Window* window)
     g_watched = info.info.x11.window;
     g_lost = false;
     XSetIOErrorExitHandler(info.info.x11.display, on_io_exit, nullptr);
+    // Again, on top of the one SDL's video puts in as it starts, which
+    // would end the process for a connection of SDL's own.
+    XSetIOErrorHandler(on_io_error);
     const char* name = DisplayString(info.info.x11.display);
     g_display_name = name ? name : "";
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <poll.h>
 #include <signal.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <vector>
 
@@ -185,18 +186,22 @@ public:
                 return *status;
             pass_on_signal(reader.current());
             const auto wait = ended ? RealClock::duration(kReapRetry) : RealClock::duration(kLongWait);
-            if (m_window) {
-                m_window->wait(RealClock::now() + wait);
-                events.clear();
-                poll_window(events);
-                for (const InputEvent& event : events)
-                    send_input(event);
-            } else {
-                std::unique_lock held(m_inbox.lock);
-                m_inbox.changed.wait_for(held, wait, [&] { return m_inbox.version != seen; });
-                seen = m_inbox.version;
+            try {
+                if (m_window) {
+                    m_window->wait(RealClock::now() + wait);
+                    events.clear();
+                    m_window->poll(events);
+                    for (const InputEvent& event : events)
+                        send_input(event);
+                } else {
+                    std::unique_lock held(m_inbox.lock);
+                    m_inbox.changed.wait_for(held, wait, [&] { return m_inbox.version != seen; });
+                    seen = m_inbox.version;
+                }
+                carry_out_orders();
+            } catch (const std::runtime_error& error) {
+                lose_window(error.what());
             }
-            carry_out_orders();
         }
     }
 
@@ -215,20 +220,17 @@ private:
         write_all(m_setup.to_program, &answer, sizeof answer);
     }
 
-    // A lost window system ends the program as it ends one whose own window
-    // lost it, saying why; this process waits for it to end, windowless.
-    void poll_window(std::vector<InputEvent>& events)
+    // A lost window system (any of the window's calls may find it gone) ends
+    // the program as it ends one whose own window lost it, saying why; this
+    // process waits for it to end, windowless.
+    void lose_window(const char* reason)
     {
-        try {
-            m_window->poll(events);
-        } catch (const std::runtime_error& error) {
-            ToProgram lost;
-            lost.kind = ToProgram::Kind::Lost;
-            std::strncpy(lost.reason, error.what(), sizeof lost.reason - 1);
-            write_all(m_setup.to_program, &lost, sizeof lost);
-            m_window.reset();
-            m_window_lost = true;
-        }
+        ToProgram lost;
+        lost.kind = ToProgram::Kind::Lost;
+        std::strncpy(lost.reason, reason, sizeof lost.reason - 1);
+        write_all(m_setup.to_program, &lost, sizeof lost);
+        m_window.reset();
+        m_window_lost = true;
     }
 
     void send_input(const InputEvent& event)
