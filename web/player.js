@@ -126,6 +126,8 @@ class Player {
     this.recordingNode = null;
     this.leaving = false;
     this.copiesKept = null;
+    // Once the program's module is there, with its files prepared.
+    this.loaded = new Promise((resolve) => { this.markLoaded = resolve; });
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.runTurn();
     if (terminal) this.view.onResize.push(() => terminal.fit());
@@ -252,8 +254,8 @@ class Player {
     return this.copies.takeHanded();
   }
 
-  // The session up to the rewind's target, where no copy could be woken:
-  // the program starts afresh on it, in the page loaded again.
+  // A session to play afresh, which the core asks for only of a host that
+  // keeps no copies: the program starts on it in the page loaded again.
   startOver(script) {
     this.halted = true;
     this.waker = null;
@@ -698,7 +700,7 @@ function offerFilePicking(player) {
   const drop = byId('file-drop');
   drop.hidden = false;
   const give = async (file) => {
-    if (!player.module || player.graphicsOpen || !player.running) return;
+    if (player.graphicsOpen || !player.running) return;
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
@@ -707,6 +709,7 @@ function offerFilePicking(player) {
       return;
     }
     const name = file.name.replace(/[\s\\/]+/g, '_');
+    await player.loaded;  // a file picked while the program still loads waits for it
     player.module.FS.writeFile(FILES.run + '/' + name, bytes);
     player.stdin.typeLine(name);
     player.terminal.focus();
@@ -865,6 +868,7 @@ export async function play(program, params) {
     preRun: [(module) => {
       player.module = module;
       prepareFiles(module, player, options);
+      player.markLoaded();
     }],
     onRuntimeInitialized: () => {
       player.module.ccall('main', 'number', [], [], { async: true })

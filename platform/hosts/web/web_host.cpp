@@ -87,7 +87,7 @@ private:
 
 }  // namespace
 
-// Program time, in milliseconds, for the page: where a wait is in the session.
+// Program time, in milliseconds, for the page: the moment of each copy it keeps.
 extern "C" EMSCRIPTEN_KEEPALIVE double dosdeck_web_program_ms()
 {
     return std::chrono::duration<double, std::milli>(Session::current().clock().now()).count();

@@ -28,8 +28,7 @@ int dosdeck_web_read_stdin(uint8_t* buffer, int size);
 // Raw: each key as typed. Not raw: lines, echoed and edited by the page.
 void dosdeck_web_set_raw(int raw);
 
-// The real clock, in milliseconds. Every reading of it goes through the page,
-// which can play a stretch of the session back to the program, clock and all.
+// The real clock, in milliseconds, as the page reads it.
 double dosdeck_web_now();
 
 // Until the milliseconds have passed or the page's next input, whichever is
