@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -219,8 +220,30 @@ void NativeHost::split_off_program_from(std::string_view title)
     m_checkpoints = std::make_unique<Checkpoints>(m_to_window, m_from_window);
 }
 
+namespace {
+
+// The window's process ends only by _exit, with its program's status. The
+// one exit() that reaches it is Xlib's, from a thread of SDL's, for a
+// connection of SDL's own that the window system dropped: the program is
+// told, as for any lost window, and ends as a failure, saying so.
+int g_window_process_to_program = -1;
+
+void tell_program_window_system_lost()
+{
+    const char* display = std::getenv("DISPLAY");
+    window_link::ToProgram lost;
+    lost.kind = window_link::ToProgram::Kind::Lost;
+    std::snprintf(lost.reason, sizeof lost.reason, "the connection to the X display %s was lost", display ? display : "");
+    window_link::write_all(g_window_process_to_program, &lost, sizeof lost);
+    _exit(1);
+}
+
+}  // namespace
+
 void NativeHost::be_window_process(pid_t program, int to_program, int to_window, std::string_view title)
 {
+    g_window_process_to_program = to_program;
+    std::atexit(tell_program_window_system_lost);
     int status = 1 << 8;
     try {
         const auto run = reinterpret_cast<RunWindowProcessFunction>(window_library_symbol(kRunWindowProcessSymbol));

@@ -71,9 +71,9 @@ class Program:
     def keys(self, *names, window=False):
         xdotool(self.env, "key", *(["--window", self.window] if window else []), *names)
 
-    def screenshot(self):
+    def screenshot(self, window=False):
         """F12, and the screenshot the program says it saved."""
-        self.keys("F12")
+        self.keys("F12", window=window)
         while True:
             line = self._lines.get(timeout=PATIENCE)
             assert line is not None, f"{self.name} ended before it saved a screenshot: {''.join(self._said)}"
@@ -81,10 +81,10 @@ class Program:
                 with open(line[len("screenshot saved to "):].strip(), "rb") as shot:
                     return shot.read()
 
-    def shows(self, wanted, what):
+    def shows(self, wanted, what, window=False):
         """The screenshot once the screen is as wanted, looked at each time the window's content changes."""
         for _ in range(200):
-            shot = self.screenshot()
+            shot = self.screenshot(window)
             if wanted(shot):
                 return shot
             assert self.damage.next(PATIENCE), f"{self.name}: the screen never came to be {what}"
@@ -270,16 +270,19 @@ def recorded_program_time(script):
 
 
 # Paused at 0.7 s, live at 6.3 s.
-BEFORE_SIGNAL = "wait 300\nkey Down\nwait 400\nkey p\nwait 5600\nlive\n"
+BEFORE_SIGNAL = "wait 300\nkey Down\nwait 400\nkey p\nwait 5600\n"
 
 
-def stopped_around_f9(display_name, folder, env, delay_ms, failures):
+def stopped_around_f9(display_name, folder, env, delay_ms, paused, failures):
     name = f"signal-{delay_ms}"
     recording = os.path.join(folder, f"{name}.txt")
     snapshot = os.path.join(folder, f"{name}.bmp")
     try:
         serpent = Program("serpent", display_name, env, folder, DOSDECK_RECORD=recording, DOSDECK_SNAPSHOT=snapshot,
-                          DOSDECK_INPUT=script_file(folder, f"{name}-resumed.txt", BEFORE_SIGNAL))
+                          DOSDECK_INPUT=script_file(folder, f"{name}-resumed.txt", BEFORE_SIGNAL + "live\n"))
+        # p reaches the game once it plays live, at 6.3 s, and resumes it: F9 comes after that.
+        serpent.keys("p", window=True)
+        serpent.shows(lambda shot: shot != paused, "the game resumed", window=True)
         serpent.keys("F9", window=True)
         time.sleep(delay_ms / 1000)  # the moment the signal comes is what is tested
         serpent.process.send_signal(signal.SIGINT)
@@ -295,7 +298,8 @@ def stopped_around_f9(display_name, folder, env, delay_ms, failures):
 
 def signals_around_f9(display_name, folder, env):
     failures = []
-    runs = [threading.Thread(target=stopped_around_f9, args=(display_name, folder, env, delay, failures))
+    paused = headless_screen("serpent", BEFORE_SIGNAL, folder, folder, env)
+    runs = [threading.Thread(target=stopped_around_f9, args=(display_name, folder, env, delay, paused, failures))
             for delay in (0, 5, 10, 20, 50, 100, 200, 600)]
     for run in runs:
         run.start()
