@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { DONE, PROGRAMS, corpus, corpusSessions, openBrowser, pageUrl, waitForEnd,
+import { DONE, PROGRAMS, corpus, corpusSessions, openBrowser, pageUrl, pickFile, waitForEnd,
   withoutControlSequences } from './harness.mjs';
 
 // The sessions the page cannot play, and why: the one place they are listed.
@@ -73,7 +73,7 @@ async function playInPage(session, script = fs.readFileSync(session.script, 'utf
     const picture = pictureToPick(session);
     const stdin = picture || !session.stdin ? null : fs.readFileSync(session.stdin, 'utf8');
     await page.goto(pageUrl(site.origin, session.program, { script, stdin }));
-    if (picture) await page.setInputFiles('#file-pick', picture);
+    if (picture) await pickFile(page, picture);
     await waitForEnd(page, SESSION_TIMEOUT_MS);
     return await ending(page);
   } finally {
@@ -145,7 +145,7 @@ test('a picture picked while the program still loads is shown once it has loaded
     });
     await page.goto(pageUrl(site.origin, 'bmpview', { script: 'wait 200\nkey e\n' }));
     await page.waitForFunction(() => window.dosdeckPage !== undefined);
-    await page.setInputFiles('#file-pick', path.join(corpus, 'bmpview', 'colours4.bmp'));
+    await pickFile(page, path.join(corpus, 'bmpview', 'colours4.bmp'));
     assert.equal(await page.evaluate(() => window.dosdeckPage.module), undefined, 'picked before the module loaded');
     release();
     assert.match(await waitForEnd(page), DONE);
