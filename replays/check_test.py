@@ -16,8 +16,12 @@ ZEROS = "0" * 64
 failures = []
 
 
-def run(*args):
-    done = subprocess.run([sys.executable, CHECK, *args], capture_output=True, text=True, timeout=120)
+def run(*args, temporary=None):
+    """replays/check with no terminal on its standard input; temporary, its
+    folder of temporary files."""
+    env = dict(os.environ, TMPDIR=temporary) if temporary else None
+    done = subprocess.run([sys.executable, CHECK, *args], capture_output=True, text=True, timeout=120,
+                          stdin=subprocess.DEVNULL, env=env)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -47,7 +51,7 @@ def corpus_with(program, session):
 
 for args in (["../../etc"], ["serpent/../../etc"], ["nosuchprogram"], ["serpent/nosuchsession"],
              ["--bin", "/nonexistent", "serpent"], ["--jobs", "0"], ["--jobs", "x"], ["--bogus"],
-             ["--yes", "serpent"], ["--update"], ["--corpus", "/nonexistent"]):
+             ["--yes", "serpent"], ["--update"], ["--corpus", "/nonexistent"], ["--update", "serpent"]):
     refused(args + (["--bin", BIN] if "--bin" not in args else []))
 
 # A .end that is not one: the session fails with the file's name, the rest go on.
@@ -85,6 +89,34 @@ expect("--update --checks: the check lines are not those a recording writes",
 status, out, err = run("--bin", BIN, "--corpus", folder)
 expect(f"after --update: status {status}", status == 0, out + err)
 shutil.rmtree(folder)
+
+# --update without a terminal to ask on and without --yes writes nothing and
+# says why; a new session is told without an old end that it never had, and
+# no temporary files are left; a session whose kept end is malformed is not
+# updated, which the status says.
+temporary = tempfile.mkdtemp(prefix="dosdeck-check-test-tmp-")
+for program, session in (("picdial", "minute"), ("spiralfill", "n4")):
+    folder = corpus_with(program, session)
+    kept = sorted(os.listdir(os.path.join(folder, program)))
+    status, out, err = run("--bin", BIN, "--corpus", folder, "--update", f"{program}/{session}")
+    expect(f"--update {program} with no terminal: status {status}, not 2", status == 2, out + err)
+    expect(f"--update {program} with no terminal: does not say why", "--yes" in err, err)
+    expect(f"--update {program} with no terminal: wrote", sorted(os.listdir(os.path.join(folder, program))) == kept)
+    os.remove(os.path.join(folder, program, session + ".end"))
+    status, out, err = run("--bin", BIN, "--corpus", folder, "--update", "--yes", f"{program}/{session}",
+                           temporary=temporary)
+    expect(f"--update --yes of a new {program} session: status {status}", status == 0, out + err)
+    expect(f"--update --yes of a new {program} session: says None", "None" not in out + err, out + err)
+    expect(f"--update --yes of a new {program} session: no exit status", "exit status: 0\n" in out, out)
+    expect(f"--update --yes of a new {program} session: left temporary files", os.listdir(temporary) == [],
+           os.listdir(temporary))
+    with open(os.path.join(folder, program, session + ".end"), "w") as end:
+        end.write("status x\n")
+    status, out, err = run("--bin", BIN, "--corpus", folder, "--update", "--yes", f"{program}/{session}",
+                           temporary=temporary)
+    expect(f"--update of a malformed {program} end: status {status}, not 1", status == 1, out + err)
+    shutil.rmtree(folder)
+shutil.rmtree(temporary)
 
 for failure in failures:
     print("FAIL: " + failure)

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """serpent in a real SDL window under Xvfb.
 
 Keys typed into the window with xdotool reach the game; the window shows what

@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "platform", "testing"))
 from processes import tree  # noqa: E402
-from xwindow import find_window, private_display, require, xdotool  # noqa: E402
+from xwindow import bench_arguments, find_window, private_display, require, xdotool  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 # picdial finds its pictures in its current folder.
@@ -69,9 +69,7 @@ def one_round(bin_dir, name, keys, stdin_text, env, seconds):
 
 
 def main():
-    bin_dir = os.path.abspath(sys.argv[1])
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    bin_dir, seconds, rounds = bench_arguments("tools/bench_idle.py", __doc__, "serpent")
     require()
     cases = [
         ("serpent paused", "serpent", ["p"], None),

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """What recording costs: blockfall's share of a core in a window under Xvfb,
 in play and paused, with and without DOSDECK_RECORD.
 
@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "platform", "testing"))
-from xwindow import find_window, private_display, require, xdotool  # noqa: E402
+from xwindow import bench_arguments, find_window, private_display, require, xdotool  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -51,10 +51,9 @@ def share(program, env, folder, paused, recording, seconds):
 
 
 def main():
+    bin_dir, seconds, rounds = bench_arguments("tools/bench_record_cpu.py", __doc__, "blockfall")
     require()
-    program = os.path.join(os.path.abspath(sys.argv[1]), "blockfall")
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    program = os.path.join(bin_dir, "blockfall")
     cases = [(paused, recording) for paused in (False, True) for recording in (False, True)]
     shares = {case: [] for case in cases}
     with private_display("dosdeck-record-cpu-") as (_, folder, env):

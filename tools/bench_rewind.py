@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """How long F9 takes in a window under Xvfb, for sessions of 1 minute to 8 hours.
 
 Each game starts from a script of the session that ends in `live` (a rewind
@@ -172,7 +172,7 @@ def one_rewind(program, session, display_name, env, cwd, keys, with_keys, tries=
 
 
 def main():
-    parser = argparse.ArgumentParser()
+    parser = argparse.ArgumentParser(prog="tools/bench_rewind.py", description=__doc__.split("\n\n")[0])
     parser.add_argument("bin_dir")
     parser.add_argument("pictures")
     parser.add_argument("--rounds", type=int, default=3)
@@ -180,6 +180,10 @@ def main():
     parser.add_argument("--minutes", default="1,10,60,480")
     parser.add_argument("--programs", default="serpent,tilepair")
     options = parser.parse_args()
+    if not os.access(os.path.join(options.bin_dir, "serpent"), os.X_OK):
+        parser.error(f"no serpent in {options.bin_dir}: name the folder of the built programs")
+    if not os.path.isfile(os.path.join(options.pictures, "CELLS12.bmp")):
+        parser.error(f"no CELLS12.bmp in {options.pictures}: name the folder of the pictures")
     require()
     with private_display("dosdeck-bench-rewind-") as (display_name, _, env):
         for name in options.programs.split(","):

@@ -1,7 +1,8 @@
 // Serves the built site on 127.0.0.1: the files as they are, compressed
 // where the browser takes it (the .br and .gz copies web/build made beside
 // them), revalidated by their ETag so that a rebuilt file is never taken
-// from the browser's cache.
+// from the browser's cache. The files are looked up afresh for each request,
+// so a site rebuilt underneath the server is served as it now is.
 //
 //   node web/serve.mjs SITE_DIR [PORT]     (PORT 0: any free port)
 import fs from 'node:fs';
@@ -9,80 +10,108 @@ import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+// npm ci in web/ (web/build runs it) installs it.
+const sirv = await import('sirv').then((module) => module.default, () => null);
+
+const ADDRESS_LIMIT = 4 << 20;
 const TYPES = {
-  '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.mjs': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.bmp': 'image/bmp',
-  '.png': 'image/png',
-  '.svg': 'image/svg+xml',
   '.txt': 'text/plain; charset=utf-8',
   '.tsv': 'text/tab-separated-values; charset=utf-8',
-  '.webmanifest': 'application/manifest+json',
 };
-const ENCODINGS = [{ name: 'br', suffix: '.br' }, { name: 'gzip', suffix: '.gz' }];
 
-function accepted(request) {
-  const header = request.headers['accept-encoding'] || '';
-  const names = header.split(',').map((part) => part.trim().split(';')[0]);
-  return ENCODINGS.filter((encoding) => names.includes(encoding.name));
-}
-
-function fileFor(root, url) {
-  let name;
+function decodedPath(url) {
+  const name = url.split('?')[0];
   try {
-    name = decodeURIComponent(new URL(url, 'http://site').pathname);
+    return decodeURIComponent(name);
   } catch {
-    return null;
-  }
-  const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
-  if (file !== root && !file.startsWith(root + path.sep)) return null;
-  try {
-    return fs.statSync(file).isFile() ? file : null;
-  } catch {
-    return null;
+    return name;
   }
 }
 
-function respond(root, request, response) {
-  if (request.method !== 'GET' && request.method !== 'HEAD') {
-    response.writeHead(405, { Allow: 'GET, HEAD' }).end();
-    return;
-  }
-  const file = fileFor(root, request.url);
-  if (!file || ENCODINGS.some((e) => file.endsWith(e.suffix))) {
-    response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
-    return;
-  }
-  const encoding = accepted(request).find((e) => fs.existsSync(file + e.suffix));
-  const sent = encoding ? file + encoding.suffix : file;
-  const stat = fs.statSync(sent);
-  const tag = `"${stat.size.toString(36)}-${Math.floor(stat.mtimeMs).toString(36)}${encoding ? '-' + encoding.name : ''}"`;
-  const headers = {
-    'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-    'Cache-Control': 'no-cache',
-    ETag: tag,
-    Vary: 'Accept-Encoding',
+// The size of the file each response sends, as it was when looked up.
+const sizes = new WeakMap();
+
+// The library pipes a read stream into the response and leaves it there: a
+// download the client gives up would keep its descriptor for good, and an
+// open that fails (the file gone or become a folder since it was found, or
+// no descriptor left) would be an error nobody listens for, which ends the
+// process. It also reads to the file's end, wherever that now is: a file
+// rewritten longer meanwhile would send more than its length said, which the
+// next response on the connection would be taken for. So the stream stops at
+// that length, and a response that came out shorter, or whose file could not
+// be opened once its headers were out, is cut.
+function guarded(response) {
+  response.once('pipe', (file) => {
+    const size = sizes.get(response);
+    const whole = file.start === undefined && file.end === Infinity;
+    if (whole) file.end = size - 1;
+    file.once('error', () => response.destroy());
+    file.once('end', () => {
+      if (whole && file.bytesRead < size) response.destroy();
+    });
+    response.once('close', () => file.destroy());
+  });
+  return response;
+}
+
+function notFound(response) {
+  response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+}
+
+export function siteHandler(root) {
+  const files = sirv(root, {
+    dev: true, // looked up at each request, not listed once at the start
+    etag: true,
+    brotli: true,
+    gzip: true,
+    setHeaders: (response, pathname, stats) => {
+      sizes.set(response, stats.size);
+      const type = TYPES[path.extname(pathname)];
+      if (type) response.setHeader('Content-Type', type);
+    },
+  });
+  return (request, response) => {
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+      response.writeHead(405, { Allow: 'GET, HEAD' }).end();
+      return;
+    }
+    // The compressed copies are sent only for their files.
+    if (/\.(br|gz)$/.test(decodedPath(request.url))) {
+      notFound(response);
+      return;
+    }
+    try {
+      files(request, guarded(response), () => notFound(response));
+    } catch {
+      // Found, then gone before its size was read.
+      if (!response.headersSent) notFound(response);
+      else response.destroy();
+    }
   };
-  if (encoding) headers['Content-Encoding'] = encoding.name;
-  if (request.headers['if-none-match'] === tag) {
-    response.writeHead(304, headers).end();
-    return;
-  }
-  headers['Content-Length'] = stat.size;
-  response.writeHead(200, headers);
-  if (request.method === 'HEAD') response.end();
-  else fs.createReadStream(sent).pipe(response);
 }
 
 export function serveSite(root, port = 0) {
-  const site = path.resolve(root);
-  const server = http.createServer((request, response) => respond(site, request, response));
+  if (!sirv) throw new Error('the server library is not installed: web/build installs it (npm ci in web/)');
+  // An input script in the address (?input=data:...) may be as long as the
+  // browser lets an address be (2 MB in Chromium), not only node's 16 KiB.
+  const server = http.createServer({ maxHeaderSize: ADDRESS_LIMIT }, siteHandler(path.resolve(root)));
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(port, '127.0.0.1', () => resolve(server));
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      // A connection that cannot be taken (no descriptor left) is the
+      // client's loss, not the server's end; each kind is told once.
+      const told = new Set();
+      server.on('error', (error) => {
+        if (told.has(error.code)) return;
+        told.add(error.code);
+        console.error(`web/serve.mjs: ${error.message}`);
+      });
+      resolve(server);
+    });
   });
 }
 
@@ -100,6 +129,10 @@ async function main(args) {
   }
   if (!fs.existsSync(path.join(root, 'index.html'))) {
     console.error(`web/serve.mjs: ${root} holds no site (no index.html); web/build makes it`);
+    return 1;
+  }
+  if (!sirv) {
+    console.error('web/serve.mjs: the server library is not installed; web/build installs it (npm ci in web/)');
     return 1;
   }
   try {

@@ -1,5 +1,6 @@
 """What the window tests share: a private X server, finding a program's
 window, closing it as a window manager would, and ImageMagick's tools."""
+import argparse
 import contextlib
 import os
 import shutil
@@ -15,6 +16,33 @@ VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0,
        (255, 85, 255), (255, 255, 85), (255, 255, 255)]
 # Knows ImageMagick by what it says it is, not by the name convert.
 IMAGEMAGICK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "imagemagick")
+
+
+def bench_arguments(prog, doc, program):
+    """BIN_DIR [SECONDS] [ROUNDS] of a window benchmark (defaults 10 and 3),
+    refused with its usage line and status 2 where BIN_DIR holds no program
+    or a number is not above 0; --help says what the benchmark does."""
+    def positive(kind):
+        def parse(text):
+            try:
+                value = kind(text)
+            except ValueError:
+                value = None
+            if value is None or not value > 0:
+                raise argparse.ArgumentTypeError(f"{'a whole number' if kind is int else 'a number'} above 0, not '{text}'")
+            return value
+        return parse
+
+    parser = argparse.ArgumentParser(prog=prog, description=doc.split("\n\n")[0])
+    parser.add_argument("bin_dir", metavar="BIN_DIR", help="the built programs, e.g. build/bin")
+    parser.add_argument("seconds", metavar="SECONDS", nargs="?", type=positive(float), default=10.0,
+                        help="how long each case measures (default 10)")
+    parser.add_argument("rounds", metavar="ROUNDS", nargs="?", type=positive(int), default=3,
+                        help="rounds of each case, the median counts (default 3)")
+    options = parser.parse_args()
+    if not os.access(os.path.join(options.bin_dir, program), os.X_OK):
+        parser.error(f"no {program} in {options.bin_dir}: name the folder of the built programs")
+    return os.path.abspath(options.bin_dir), options.seconds, options.rounds
 
 
 def skip(why):

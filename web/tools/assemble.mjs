@@ -14,6 +14,7 @@ import zlib from 'node:zlib';
 
 import { parsePadTable } from '../gamepad.js';
 import { parsePrograms } from '../table.js';
+import { commandLine } from './command_line.mjs';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const PAGE = ['style.css', 'manifest.webmanifest', 'page.js', 'table.js', 'shared.js', 'catalogue.js', 'player.js', 'screen.js',
@@ -104,10 +105,12 @@ async function assemble(site, root, wasmBin, modules, shots) {
 }
 
 const [site, root, wasmBin, modules, shots] = process.argv.slice(2);
-if (!shots) {
-  console.error('usage: node web/tools/assemble.mjs SITE_DIR REPOSITORY WASM_BIN NODE_MODULES SHOTS');
-  process.exit(2);
-}
+commandLine('usage: node web/tools/assemble.mjs SITE_DIR REPOSITORY WASM_BIN NODE_MODULES SHOTS',
+  'Puts the site together in SITE_DIR (web/build runs it): the page, the programs built for the\n' +
+  'browser in WASM_BIN, the terminal library from NODE_MODULES, the pictures in SHOTS, the\n' +
+  'service worker, and the .br and .gz copies.', process.argv.slice(2),
+  (words) => (words.length === 5 && !words.some((word) => word.startsWith('-')) ? null
+    : 'assemble.mjs: takes the five folders'));
 assemble(path.resolve(site), path.resolve(root), path.resolve(wasmBin), path.resolve(modules), path.resolve(shots))
   .then((build) => console.log('the site is in ' + site + ' (build ' + build + ')'))
   .catch((error) => {

@@ -18,10 +18,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { chromium } from 'playwright-core';
-
 import { serveSite } from '../serve.mjs';
 import { keepSession, launchOptions, site as builtSite } from '../tests/harness.mjs';
+import { commandLine, isCount } from './command_line.mjs';
 
 const STEP_MS = 150;  // serpent's snake moves a cell this often
 const LIVE_BEFORE_F9_MS = 7000;
@@ -157,11 +156,19 @@ const args = process.argv.slice(2);
 let siteDir = builtSite;
 let rounds = 3;
 const cases = [];
-for (let i = 0; i < args.length; i++) {
-  if (args[i] === '--site') siteDir = path.resolve(args[++i]);
-  else if (args[i] === '--rounds') rounds = Number(args[++i]);
-  else cases.push(args[i]);
-}
+commandLine('usage: node web/tools/bench_rewind.mjs [--site DIR] [--rounds N] PROGRAM:MINUTES...',
+  'Times F9 in the page, in headless Chromium, for sessions of serpent or tilepair of\n' +
+  'so many minutes (e.g. serpent:10 tilepair:60), after web/build. --site plays another\n' +
+  'build of the site; --rounds, how many times each (default 3).', args, (words) => {
+    for (let i = 0; i < words.length; i++) {
+      if (words[i] === '--site' && i + 1 < words.length) siteDir = path.resolve(words[++i]);
+      else if (words[i] === '--rounds' && isCount(words[i + 1] || '')) rounds = Number(words[++i]);
+      else if (/^(serpent|tilepair):[1-9][0-9]*$/.test(words[i])) cases.push(words[i]);
+      else return `bench_rewind.mjs: not an option or PROGRAM:MINUTES: '${words[i]}'`;
+    }
+    return cases.length ? null : 'bench_rewind.mjs: name a session, e.g. serpent:10';
+  });
+const { chromium } = await import('playwright-core');
 const server = await serveSite(siteDir);
 const origin = `http://127.0.0.1:${server.address().port}`;
 for (const name of cases) {

@@ -11,7 +11,7 @@ their text-screen calls draw as they do in the page, and each answer is
 typed once the program has gone quiet waiting for it, where the page's
 terminal would echo it.
 
-    make_pictures.py BIN_DIR PROGRAMS_TSV SHOTS_DIR PICTURES_DIR OUT_DIR
+    python3 web/tools/make_pictures.py BIN_DIR PROGRAMS_TSV SHOTS_DIR PICTURES_DIR OUT_DIR
 """
 
 import os
@@ -353,7 +353,13 @@ def main(*folders):
         sys.exit("no picture of " + "; ".join(failures))
 
 
+USAGE = "usage: python3 web/tools/make_pictures.py BIN_DIR PROGRAMS_TSV SHOTS_DIR PICTURES_DIR OUT_DIR"
+
 if __name__ == "__main__":
-    if len(sys.argv) != 6:
-        sys.exit(__doc__)
+    if sys.argv[1:] in (["--help"], ["-h"]):
+        print(USAGE + "\n\n" + __doc__.strip())
+        sys.exit(0)
+    if len(sys.argv) != 6 or any(word.startswith("-") for word in sys.argv[1:]):
+        print(f"make_pictures.py: takes the five folders\n{USAGE}", file=sys.stderr)
+        sys.exit(2)
     main(*sys.argv[1:])

@@ -9,11 +9,19 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { chromium } from 'playwright-core';
-
 import { serveSite } from '../serve.mjs';
 import { launchOptions, site } from '../tests/harness.mjs';
+import { commandLine, isSeconds } from './command_line.mjs';
 
+commandLine('usage: node web/tools/measure.mjs [SECONDS_OF_IDLE]',
+  'Figures of the built site in headless Chromium (first frames, bytes over the network,\n' +
+  'idle cost over SECONDS_OF_IDLE, default 10, screen sizes, the offline fetch), after web/build.',
+  process.argv.slice(2), (words) => {
+    if (words.length > 1 || (words.length && !isSeconds(words[0])))
+      return `measure.mjs: SECONDS_OF_IDLE is one number above 0, not '${words.join(' ')}'`;
+    return null;
+  });
+const { chromium } = await import('playwright-core');
 const idleSeconds = Number(process.argv[2] || 10);
 const server = await serveSite(site);
 const origin = `http://127.0.0.1:${server.address().port}`;

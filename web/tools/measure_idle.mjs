@@ -8,11 +8,20 @@
 //   node web/tools/measure_idle.mjs [SECONDS] [ROUNDS] [SITE]     (after web/build)
 import path from 'node:path';
 
-import { chromium } from 'playwright-core';
-
 import { serveSite } from '../serve.mjs';
 import { launchOptions, site, waitForFirstFrame, waitForOutput } from '../tests/harness.mjs';
+import { commandLine, isCount, isSeconds } from './command_line.mjs';
 
+commandLine('usage: node web/tools/measure_idle.mjs [SECONDS] [ROUNDS] [SITE]',
+  'The page\'s main-thread time while a program has nothing to do, in headless Chromium,\n' +
+  'median of ROUNDS (default 3) runs of SECONDS (default 10) each, after web/build; SITE\n' +
+  'is another build\'s copy of web/site, to measure it side by side.', process.argv.slice(2), (words) => {
+    if (words.length > 3) return 'measure_idle.mjs: at most SECONDS, ROUNDS and SITE';
+    if (words[0] !== undefined && !isSeconds(words[0])) return `measure_idle.mjs: SECONDS is a number above 0, not '${words[0]}'`;
+    if (words[1] !== undefined && !isCount(words[1])) return `measure_idle.mjs: ROUNDS is a whole number from 1, not '${words[1]}'`;
+    return null;
+  });
+const { chromium } = await import('playwright-core');
 const seconds = Number(process.argv[2] || 10);
 const rounds = Number(process.argv[3] || 3);
 const server = await serveSite(process.argv[4] ? path.resolve(process.argv[4]) : site);

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A virtual gamepad made with uinput plays serpent in a real window under
 Xvfb, through SDL's game controller API: Start gives p, south Space, the
 d-pad Left, and the session's recording holds them as keys. Skipped where

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """SDL's virtual pad, plugged in before a real window opens under Xvfb, gives
 its keys at the window's poll (the in-process test of platform_test that
 needs a display).

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Every live key reaches the program in a real window under Xvfb: in play
 (a delay loop), in a pause loop and at the end screen (a key wait), typed
 through XTEST and sent to the window (XSendEvent), press and release

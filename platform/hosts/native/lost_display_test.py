@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A program whose X server goes away ends with a message of its own, its
 snapshot written, status 1, rather than with Xlib's words; its recording
 replays headless to the screen it showed last, every check holding, and

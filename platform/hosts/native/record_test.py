@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Sessions played in a real window under Xvfb and recorded with DOSDECK_RECORD
 replay headless to the same final screen.
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """F9 in a real window under Xvfb rewinds a game by five seconds, in place.
 
 - serpent resumes a session in which it was paused after its first move,

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """How a program with a real SDL window under Xvfb ends, and the window's size.
 
 SIGTERM and SIGINT end serpent as terminated by the signal, during play and

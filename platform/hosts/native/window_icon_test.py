@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Each window's icon under Xvfb, as the window manager reads it: 48 x 48, the
 program's own, drawn from its SVG (packaging/icons/), so that serpent's and
 tilepair's differ where their drawings do.
