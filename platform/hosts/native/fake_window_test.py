@@ -17,7 +17,10 @@ news, a process's end), none for a time.
   live session's final screen, none is only its header, and no process of
   the program is left.
 
-    fake_window_test.py BIN_DIR FAKE_WINDOW_LIB_DIR PICTURES_DIR
+    fake_window_test.py BIN_DIR FAKE_WINDOW_LIB_DIR PICTURES_DIR [--tape]
+
+With --tape, only the tape's random sessions (DOSDECK_TEST_SEED gives the
+seed; a failure names the one it had); without, all the rest.
 """
 import os
 import random
@@ -87,24 +90,30 @@ class Game:
         self.wait_for("open")
         self.wait_for("frame")
 
-    def wait_for(self, *news):
-        """Until the window says one of these; fails if the program ends first."""
+    def wait_for(self, *news, may_end=False):
+        """Until the window says one of these; false if the program ends first and may, else fails."""
         while True:
             if b"\n" in self.heard:
                 line, self.heard = self.heard.split(b"\n", 1)
                 if line == b"frame":
                     self.frames += 1
                 if line.decode() in news:
-                    return
+                    return True
                 continue
             ready, _, _ = select.select([self.link], [], [], PATIENCE)
             assert ready, f"{self.program}: the window never said {news}"
             chunk = self.link.recv(65536)
+            if not chunk and may_end:
+                return False
             assert chunk, f"{self.program} ended before its window said {news}: {self.end()[1]}"
             self.heard += chunk
 
     def tell(self, *lines):
-        self.link.sendall("".join(line + "\n" for line in lines).encode())
+        """What the user does; nothing once the window has gone with its program."""
+        try:
+            self.link.sendall("".join(line + "\n" for line in lines).encode())
+        except BrokenPipeError:
+            pass
 
     def keys(self, *names):
         self.tell(*(f"key {KEY[name]}" for name in names))
@@ -235,7 +244,11 @@ def tape(place, pictures, sessions, seed):
     for number in range(sessions):
         program = ("serpent", "blockfall", "tilepair")[number % 3]
         game = Game(place, program, pictures)
+        # A game may end by itself on the way (a key at its end screen).
+        going = True
         for _ in range(chance.randrange(5, 25)):
+            if not going:
+                break
             roll = chance.random()
             if roll < 0.15:
                 game.keys("F9")
@@ -247,7 +260,7 @@ def tape(place, pictures, sessions, seed):
                 game.keys(chance.choice(steer[program]))
             # A while: a frame shown, or a wait of the window's with nothing shown.
             for _ in range(chance.randrange(0, 4)):
-                game.wait_for("frame", "tick")
+                going = going and game.wait_for("frame", "tick", may_end=True)
         game.tell("close")
         status, errors = game.end()
         what = f"session {number} of {program} (seed {seed})"
@@ -261,16 +274,19 @@ def main():
     seed = int(os.environ.get("DOSDECK_TEST_SEED", random.randrange(1 << 30)))
     place = Place(bin_dir, lib_dir)
     try:
-        closes(place, pictures, rounds=12)
-        program_killed(place, pictures)
-        copies_killed(place, pictures)
-        display_lost(place, pictures)
-        tape(place, pictures, sessions=9, seed=seed)
+        if "--tape" in sys.argv:
+            tape(place, pictures, sessions=9, seed=seed)
+        else:
+            closes(place, pictures, rounds=12)
+            program_killed(place, pictures)
+            copies_killed(place, pictures)
+            display_lost(place, pictures)
     finally:
         for pid in place.left_behind():
             os.kill(pid, signal.SIGKILL)
         shutil.rmtree(place.folder, ignore_errors=True)
-    print(f"ok: closes, killed processes, a lost display and the tape in a fake window (seed {seed})")
+    print(f"ok: the tape's sessions (seed {seed})" if "--tape" in sys.argv
+          else "ok: closes in every state, killed processes and a lost display in a fake window")
 
 
 if __name__ == "__main__":
