@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -188,18 +191,49 @@ void BM_ScreenHash(benchmark::State& state)
 BENCHMARK(BM_ScreenHash<dosdeck::sha256_hex>)->Name("BM_ScreenHash");
 BENCHMARK(BM_ScreenHash<dosdeck::portable_sha256_hex>)->Name("BM_ScreenHashPortable");
 
+// Nanoseconds on a processor so far of every thread of the X server that
+// tools/bench started (DOSDECK_BENCH_X_SERVER names its process), or -1.
+int64_t x_server_cpu_ns()
+{
+    const char* pid = std::getenv("DOSDECK_BENCH_X_SERVER");
+    if (!pid)
+        return -1;
+    int64_t total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(std::string("/proc/") + pid + "/task", error)) {
+        int64_t ran = 0;
+        if (std::ifstream(task.path() / "schedstat") >> ran)
+            total += ran;
+    }
+    return error ? -1 : total;
+}
+
+// What the X server spent showing the frames, per frame: SDL waits for it
+// to finish each, so its share is the benchmark's too.
+void count_x_server(benchmark::State& state, int64_t before)
+{
+    const int64_t after = x_server_cpu_ns();
+    if (before < 0 || after < 0)
+        return;
+    state.counters["x_server_cpu_us"]
+        = benchmark::Counter(static_cast<double>(after - before) / 1000, benchmark::Counter::kAvgIterations);
+}
+
 // Presenting one changed frame in a real window, the one that main opened
 // for the whole run: SDL's video, set up again for every run of a benchmark,
-// fails now and then on X11. CPU time counts every thread of the process.
+// fails now and then on X11. CPU time counts every thread of the process,
+// and x_server_cpu_us the X server's, which comes on top.
 void BM_PresentChangedFrame(benchmark::State& state, SdlWindow& window)
 {
     Canvas canvas;
     int frame = 0;
+    const int64_t server_before = x_server_cpu_ns();
     for (auto _ : state) {
         canvas.painter.set_color(static_cast<int16_t>(frame++));
         canvas.painter.rectangle(100, 100, 540, 380);
         window.present(*canvas.frame);
     }
+    count_x_server(state, server_before);
 }
 
 // The other end: every pixel changes, as when a program clears the screen.
@@ -207,12 +241,14 @@ void BM_PresentWholeFrame(benchmark::State& state, SdlWindow& window)
 {
     Canvas canvas;
     uint8_t colour = 0;
+    const int64_t server_before = x_server_cpu_ns();
     for (auto _ : state) {
         colour = (colour + 1) & 0x0F;
         for (int y = 0; y < kScreenHeight; ++y)
             std::memset(canvas.frame->row(y), colour, kScreenWidth);
         window.present(*canvas.frame);
     }
+    count_x_server(state, server_before);
 }
 
 }  // namespace

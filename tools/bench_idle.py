@@ -6,7 +6,8 @@ ROUNDS.
 
 serpent paused and blockfall waiting for its first p poll the keyboard with
 no delay; tromino's last screen waits for a key; blockfall in play and
-picdial's clock are programs at work, for comparison.
+picdial's clock and tilepair left alone (its progress bar moves every 1.2 s
+until its end box) are programs at work.
 
     tools/bench_idle.py BIN_DIR [SECONDS] [ROUNDS]
 """
@@ -77,6 +78,7 @@ def main():
         ("tromino waiting for a key", "tromino", [], "2\n1\n1\n"),
         ("blockfall in play", "blockfall", ["p"], None),
         ("picdial running", "picdial", [], None),
+        ("tilepair untouched", "tilepair", [], None),
     ]
     with private_display("dosdeck-bench-idle-") as (_, _, env):
         for what, name, keys, stdin_text in cases:

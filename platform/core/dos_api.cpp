@@ -23,7 +23,7 @@ uint16_t bioskey(int16_t cmd)
 
 int16_t getch() { return static_cast<int16_t>(Session::current().wait_key() & 0xFF); }
 
-int16_t kbhit() { return Session::current().poll_key() ? 1 : 0; }
+int16_t kbhit() { return Session::current().key_waiting() ? 1 : 0; }
 
 void delay(uint16_t milliseconds) { Session::current().delay(milliseconds); }
 

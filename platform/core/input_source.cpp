@@ -9,8 +9,9 @@ namespace {
 // Live input as it comes: an idle step and a key wait wait for it in real time.
 class LiveInput final : public InputSource {
 public:
-    std::vector<ScriptEvent> due(Nanos) override { return {}; }
+    std::span<const ScriptEvent> due(Nanos) override { return {}; }
     std::optional<Nanos> next_stop(Nanos) const override { return std::nullopt; }
+    Nanos quiet_until(Nanos now) const override { return now; }
     bool live() const override { return true; }
     bool goes_live() const override { return true; }
     InputStep idle(Nanos, Nanos to) const override { return { InputStep::Kind::WaitLive, to }; }
@@ -29,13 +30,11 @@ public:
             clock.set_time_of_day(event.time_of_day());
     }
 
-    std::vector<ScriptEvent> due(Nanos now) override
+    std::span<const ScriptEvent> due(Nanos now) override
     {
-        std::vector<ScriptEvent> events;
-        for (const ScriptEvent& event : m_player.take_due(now)) {
-            events.push_back(event);
+        const std::span<const ScriptEvent> events = m_player.take_due(now);
+        for (const ScriptEvent& event : events)
             m_reached_live = m_reached_live || event.kind == ScriptEvent::Kind::Live;
-        }
         return events;
     }
     std::optional<Nanos> next_stop(Nanos now) const override
@@ -45,6 +44,7 @@ public:
             return std::nullopt;
         return next;
     }
+    Nanos quiet_until(Nanos now) const override { return m_reached_live ? now : m_player.quiet_until(now); }
     bool live() const override { return m_reached_live; }
     bool goes_live() const override { return m_goes_live; }
     InputStep idle(Nanos now, Nanos to) const override

@@ -7,7 +7,7 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
+#include <span>
 
 #include "program_clock.h"
 #include "script.h"
@@ -29,10 +29,15 @@ class InputSource {
 public:
     virtual ~InputSource() = default;
 
-    // The script's events due at now, its `live` line among them.
-    virtual std::vector<ScriptEvent> due(Nanos now) = 0;
+    // The script's events due at now, its `live` line among them; they stay
+    // where they are, in the script, while the session hands them over.
+    virtual std::span<const ScriptEvent> due(Nanos now) = 0;
     // The program time after now that time moving forward stops at next.
     virtual std::optional<Nanos> next_stop(Nanos now) const = 0;
+    // The program time before which a take of input at a later time than now
+    // finds nothing due and nothing to ask for: now itself where live input
+    // may come at any moment.
+    virtual Nanos quiet_until(Nanos now) const = 0;
     // Whether the window's input and the terminal's keys reach the program now.
     virtual bool live() const = 0;
     // Whether live play follows, now or once a script has played.

@@ -54,6 +54,7 @@ protected:
         options.drive_c = m_dir;
         options.script = m_script;
         options.rewind = m_rewind;
+        options.record = m_record;
         m_session = std::make_unique<Session>(std::move(options), std::move(m_owned));
         try {
             return m_session->run(body);
@@ -101,6 +102,7 @@ protected:
 
     std::optional<Script> m_script;
     bool m_rewind { false };
+    std::optional<fs::path> m_record;
 
 private:
     std::vector<std::pair<std::unique_ptr<Session>, FakeHost*>> m_given_up;
@@ -750,6 +752,88 @@ TEST_F(LiveSession, CopiesOfAResumedSessionAreSpacedByTheirAgeAtTheLivePoint)
     for (const auto& copy : host().kept())
         made.push_back(copy.second);
     EXPECT_EQ(made, expected);
+}
+
+// The screen's input that the program is never handed (F9, which the
+// rewinder takes; a screenshot) ends a live idle step's wait at once, but
+// not the step: a replay of the recording, which never sees that input, runs
+// the whole step. So a poll loop's polls stay an idle step (10 ms) apart, as
+// in the replay, when F9 finds no copy left and play goes on, or a
+// screenshot is saved.
+TEST_F(LiveSession, InputNeverHandedToTheProgramLeavesItsPollsWhereTheReplayHasThem)
+{
+    const InputEvent screenshot { .kind = InputEvent::Kind::Screenshot };
+    for (const InputEvent& taken : { key(kF9), screenshot }) {
+        start_again();
+        const bool f9 = taken.kind == InputEvent::Kind::Key;
+        m_rewind = true;
+        const fs::path dir = testing::make_temp_dir("dosdeck-live-rec");
+        m_record = dir / "session.txt";
+        host().can_keep_copies();
+        host().arrive(155ms, taken);
+        host().arrive(2300ms, key(0x011B));
+        std::vector<Nanos> polls;
+        const auto body = [&] {
+            polls.clear();
+            open_window();
+            for (int16_t x = 0;; ++x) {
+                host().copies_die();
+                polls.push_back(now());
+                gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
+                if (dos::kbhit() && dos::bioskey(0) == 0x011B)
+                    return;
+            }
+        };
+        const fs::path was = fs::current_path();
+        fs::current_path(dir);  // where the screenshot is saved
+        const int status = run_through_rewinds(body);
+        fs::current_path(was);
+        ASSERT_EQ(status, 0) << f9;
+        EXPECT_TRUE(m_woken.empty()) << f9;
+        EXPECT_EQ(fs::exists(dir / "test-screenshot-1.bmp"), !f9);
+        ASSERT_GE(polls.size(), 3u) << f9;
+        // Up to Esc, which the program is handed where it came.
+        std::vector<Nanos> steps;
+        for (size_t i = 1; i + 1 < polls.size(); ++i)
+            steps.push_back(polls[i] - polls[i - 1]);
+        EXPECT_EQ(steps, std::vector<Nanos>(steps.size(), 10ms)) << f9;
+        const std::vector<Nanos> live = polls;
+        std::ifstream in(*m_record);
+        testing::SessionSetup replay;
+        replay.script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        testing::HeadlessSession headless(replay);
+        EXPECT_EQ(headless.run(body), 0) << f9 << replay.script;
+        EXPECT_EQ(polls, live) << f9 << replay.script;
+        fs::remove_all(dir);
+    }
+}
+
+// A close that comes after F9, before the rewind is carried out, ends the
+// program as any close does: once it has read what it was handed before F9,
+// which the recording holds and its replay hands it too.
+TEST_F(LiveSession, ACloseAfterF9LetsTheProgramReadWhatCameBeforeF9)
+{
+    m_rewind = true;
+    m_record = testing::make_temp_dir("dosdeck-live-rec") / "session.txt";
+    host().can_keep_copies();
+    host().arrive(7s, key(0x1E61));
+    host().arrive(7s, key(kF9));
+    host().arrive(7s, { .kind = InputEvent::Kind::Quit });
+    std::vector<uint16_t> read;
+    const auto body = [&] {
+        read.clear();
+        read_keys_until_esc(read);
+    };
+    ASSERT_EQ(run_through_rewinds(body), 0);
+    EXPECT_TRUE(m_woken.empty());
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61 }));
+    std::ifstream in(*m_record);
+    testing::SessionSetup replay;
+    replay.script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    testing::HeadlessSession headless(replay);
+    EXPECT_EQ(headless.run(body), 0) << replay.script;
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1E61 })) << replay.script;
+    fs::remove_all(m_record->parent_path());
 }
 
 }  // namespace

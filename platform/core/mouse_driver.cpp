@@ -97,6 +97,4 @@ bool MouseDriver::scripted_release_waiting() const
     return m_read_since_time_passed || m_buttons[0].scripted_unread || m_buttons[1].scripted_unread;
 }
 
-void MouseDriver::time_passed() { m_read_since_time_passed = false; }
-
 }  // namespace dosdeck

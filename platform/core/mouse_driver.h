@@ -24,7 +24,7 @@ public:
     // end of a script still reaches the program's handlers.
     void mark_release_scripted(MouseButton button);
     bool scripted_release_waiting() const;
-    void time_passed();
+    void time_passed() { m_read_since_time_passed = false; }
 
     bool installed() const { return m_installed; }
 

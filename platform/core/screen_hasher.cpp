@@ -1,6 +1,7 @@
 #include "screen_hasher.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <csignal>
@@ -20,7 +21,12 @@ unsigned ScreenHasher::threads_available()
 #ifdef __EMSCRIPTEN__
     return 0;
 #else
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+        ? CPU_COUNT(&allowed)
+        : static_cast<int>(std::thread::hardware_concurrency());
+    return processors <= 1 ? 0 : std::min(static_cast<unsigned>(processors), kMostThreads);
 #endif
 }
 
@@ -77,16 +83,17 @@ size_t ScreenHasher::pending() const
     return m_jobs.size();
 }
 
+// Asked at every poll, so without the lock: a job is done once its hash is
+// written, which the flag's store publishes.
 bool ScreenHasher::oldest_done() const
 {
-    std::lock_guard lock(m_mutex);
-    return !m_jobs.empty() && m_jobs.front()->done;
+    return !m_jobs.empty() && m_jobs.front()->done.load(std::memory_order_acquire);
 }
 
 ScreenHasher::Hashed ScreenHasher::take_oldest()
 {
     std::unique_lock lock(m_mutex);
-    m_work_done.wait(lock, [this] { return m_jobs.front()->done; });
+    m_work_done.wait(lock, [this] { return m_jobs.front()->done.load(); });
     std::unique_ptr<Job> job = std::move(m_jobs.front());
     m_jobs.pop_front();
     if (job->error)
@@ -120,7 +127,7 @@ void ScreenHasher::work()
         lock.lock();
         job->hash = std::move(hash);
         job->error = error;
-        job->done = true;
+        job->done.store(true, std::memory_order_release);
         m_work_done.notify_all();
     }
 }

@@ -3,6 +3,7 @@
 // order the copies went in, however the threads finish them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,10 @@ class ScreenHasher {
 public:
     using HashFunction = std::function<std::string(std::span<const uint8_t>)>;
 
-    // The threads hashing may have here: up to 4 and at least 1 natively,
-    // none in the browser, which has no threads.
+    // The threads hashing may have here: one for each processor the process
+    // may run on, up to 4, natively; none where it may run on one alone
+    // (threads sharing the program's processor only add switches between
+    // them), nor in the browser, which has no threads.
     static unsigned threads_available();
 
     ScreenHasher(unsigned threads, HashFunction hash);
@@ -55,7 +58,7 @@ private:
         std::unique_ptr<Framebuffer> screen;
         std::string hash;
         std::exception_ptr error;  // what the hash function threw, thrown again to the taker
-        bool done { false };
+        std::atomic<bool> done { false };
     };
 
     void work();
@@ -64,7 +67,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_work_given;
     std::condition_variable m_work_done;
-    std::deque<std::unique_ptr<Job>> m_jobs;  // in the order given
+    // In the order given; only the program's thread changes it, so that
+    // thread reads it without the lock.
+    std::deque<std::unique_ptr<Job>> m_jobs;
     std::deque<Job*> m_unstarted;
     std::vector<std::unique_ptr<Framebuffer>> m_spare;
     bool m_stopping { false };

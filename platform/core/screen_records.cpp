@@ -59,27 +59,38 @@ bool ScreenRecords::snap(const ScriptEvent& snap) const
     return true;
 }
 
-std::string ScreenRecords::hash() const { return sha256_hex(m_screen.pixels()); }
+const std::string& ScreenRecords::hash()
+{
+    if (m_changes_hashed == m_screen.changes())
+        return m_digest.last();
+    m_changes_hashed = m_screen.changes();
+    return m_digest.of(m_screen);
+}
 
 std::optional<ScreenRecords::Differing> ScreenRecords::check(const ScriptEvent& check, bool report)
 {
-    PendingCheck pending { check.where(), check.screen_hash(), report };
+    const bool as_before = m_changes_given == m_screen.changes();
+    PendingCheck pending { check.where(), check.screen_hash(), report, as_before };
     if (m_hash_threads == 0)
         return found(pending, hash(), false);
     if (!m_hasher)
         m_hasher = std::make_unique<ScreenHasher>(m_hash_threads, sha256_hex);
-    if (m_pending.size() >= kCopiesPerThread * m_hash_threads) {
+    while (!as_before && m_copies_hashing >= kCopiesPerThread * m_hash_threads) {
         if (auto differing = take_oldest())
             return differing;
     }
-    m_hasher->give(m_screen);
+    if (!as_before) {
+        m_hasher->give(m_screen);
+        ++m_copies_hashing;
+        m_changes_given = m_screen.changes();
+    }
     m_pending.push_back(std::move(pending));
     return checks_done();
 }
 
 std::optional<ScreenRecords::Differing> ScreenRecords::checks_done()
 {
-    while (!m_pending.empty() && m_hasher->oldest_done()) {
+    while (!m_pending.empty() && (m_pending.front().as_before || m_hasher->oldest_done())) {
         if (auto differing = take_oldest())
             return differing;
     }
@@ -101,14 +112,20 @@ std::optional<ScreenRecords::Differing> ScreenRecords::take_oldest()
 {
     const PendingCheck check = std::move(m_pending.front());
     m_pending.pop_front();
-    ScreenHasher::Hashed hashed = m_hasher->take_oldest();
-    auto differing = found(check, std::move(hashed.hash), true);
-    if (!differing) {
-        m_hasher->reuse(std::move(hashed.screen));
-        return std::nullopt;
+    if (!check.as_before) {
+        ScreenHasher::Hashed hashed = m_hasher->take_oldest();
+        --m_copies_hashing;
+        if (m_copy_taken)
+            m_hasher->reuse(std::move(m_copy_taken));
+        m_hash_taken = std::move(hashed.hash);
+        m_copy_taken = std::move(hashed.screen);
     }
-    m_differing_screen = std::move(hashed.screen);
+    auto differing = found(check, m_hash_taken, true);
+    if (!differing)
+        return std::nullopt;
+    m_differing_screen = std::move(m_copy_taken);
     m_pending.clear();
+    m_copies_hashing = 0;
     m_hasher.reset();
     return differing;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framebuffer.h"
+#include "screen_digest.h"
 #include "screen_hasher.h"
 #include "script.h"
 
@@ -33,8 +34,9 @@ public:
     // A script's snap line; false, with the reason told, when the picture
     // cannot be written.
     bool snap(const ScriptEvent& snap) const;
-    // The screen's hash now.
-    std::string hash() const;
+    // The screen's hash now; a screen unchanged since it was last hashed is
+    // not hashed again.
+    const std::string& hash();
 
     // A check line that found another screen than its own. From then on the
     // end snapshot and its hash are of that screen.
@@ -61,6 +63,7 @@ private:
         std::string where;
         std::string expected;
         bool report;
+        bool as_before;  // the screen had not changed since the check before, whose copy it shares
     };
 
     std::optional<Differing> found(const PendingCheck& check, std::string hash, bool found_later);
@@ -77,7 +80,13 @@ private:
     int m_screenshot_count { 0 };
     unsigned m_hash_threads;
     std::unique_ptr<ScreenHasher> m_hasher;  // made at the first check
-    std::deque<PendingCheck> m_pending;      // in line order, one a copy in m_hasher
+    std::deque<PendingCheck> m_pending;      // in line order; each not as_before a copy in m_hasher
+    size_t m_copies_hashing { 0 };
+    uint64_t m_changes_given { 0 };                  // the screen's change count at the newest check
+    std::string m_hash_taken;                        // of the newest check taken back
+    std::unique_ptr<Framebuffer> m_copy_taken;       // the screen that check hashed
+    uint64_t m_changes_hashed { 0 };                 // the screen's change count at the last hash()
+    ScreenDigest m_digest;
     std::unique_ptr<Framebuffer> m_differing_screen;
 };
 

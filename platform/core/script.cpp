@@ -6,6 +6,10 @@
 #include <cstring>
 #include <cstdio>
 #include <memory>
+#ifndef __EMSCRIPTEN__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "dosdeck/shown.h"
 #include "keys.h"
@@ -394,6 +398,13 @@ std::string wait_line(Nanos span) { return "wait " + millis_text(span); }
 
 Script Script::parse(std::string_view text, std::string_view file_name)
 {
+    return parse(text, file_name, nullptr);
+}
+
+Script Script::parse(std::string_view text, std::string_view file_name, void (*parsed)(std::string_view, size_t))
+{
+    constexpr size_t kTellEvery = size_t { 1 } << 20;
+    size_t told = 0;
     Script script;
     script.m_events.reserve(events_at_most(text));
     Nanos at { 0 };
@@ -404,6 +415,8 @@ Script Script::parse(std::string_view text, std::string_view file_name)
         if (end == std::string_view::npos)
             end = text.size();
         std::string_view line = text.substr(pos, end - pos);
+        if (parsed && pos - told >= kTellEvery)
+            parsed(text, told = pos);
         pos = end + 1;
         ++line_number;
         if (!line.empty() && line.back() == '\r')
@@ -428,12 +441,31 @@ Script Script::parse(std::string_view text, std::string_view file_name)
     return script;
 }
 
+namespace {
+
+// A long script's text is given back to the system as it is parsed, so that
+// the text and its events are not both held whole: some 9 bytes a key line
+// against 24 for its event.
+void give_back_parsed([[maybe_unused]] std::string_view text, [[maybe_unused]] size_t parsed)
+{
+#ifndef __EMSCRIPTEN__
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(text.data());
+    const uintptr_t first = (start + page - 1) / page * page;
+    const uintptr_t end = (start + parsed) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#endif
+}
+
+}  // namespace
+
 Script Script::load(const std::filesystem::path& file)
 {
     const std::string text = read_script_file(file);
     const std::string name = shown(file.string());
     try {
-        return parse(text, name);
+        return parse(text, name, give_back_parsed);
     } catch (const std::bad_alloc&) {
         throw ScriptError(name + ": not enough memory for the input script's events");
     }
@@ -475,6 +507,14 @@ std::optional<Nanos> ScriptPlayer::next_stop(Nanos now) const
     if (now < m_script.end())
         return m_script.end();
     return std::nullopt;
+}
+
+Nanos ScriptPlayer::quiet_until(Nanos now) const
+{
+    auto events = m_script.events();
+    if (m_next < events.size())
+        return events[m_next].at;
+    return std::max(now, m_script.end());
 }
 
 const ScriptEvent* ScriptPlayer::next_unshown() const

@@ -109,6 +109,10 @@ public:
     bool goes_live() const { return !m_events.empty() && m_events.back().kind == ScriptEvent::Kind::Live; }
 
 private:
+    // parse, telling `parsed` how far into the text it has come now and then:
+    // what lies before that is never read again.
+    static Script parse(std::string_view text, std::string_view file_name, void (*parsed)(std::string_view, size_t));
+
     std::vector<ScriptEvent> m_events;
     Nanos m_end { 0 };
 };
@@ -128,6 +132,10 @@ public:
     std::span<const ScriptEvent> take_leading_times();
     // The next time at which something happens: an event or the end of the last wait.
     std::optional<Nanos> next_stop(Nanos now) const;
+    // Until when nothing is due after now, checks included: the time of the
+    // next event not handed out, or the end of the last wait; now itself
+    // once the script has played out.
+    Nanos quiet_until(Nanos now) const;
     bool played_out(Nanos now) const;
     // The first check or snap not handed out yet, if any: a replay whose
     // program ends before it has not shown what the script says it shows.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "session_fixture.h"
@@ -270,6 +271,37 @@ TEST_F(ScriptFile, OneThatCannotBeReadWholeIsRefused)
     EXPECT_EQ(load_error(m_dir), m_dir.string() + ": cannot open the input script: Is a directory");
     EXPECT_EQ(load_error(m_dir / "none.txt"), (m_dir / "none.txt").string() + ": cannot open the input script: No such file or directory");
     EXPECT_EQ(Script::load(largest).events().size(), 1u);
+}
+
+// A long file gives the events its text holds, lines spanning the places
+// where its parsed text is given back included, and names the right line.
+TEST_F(ScriptFile, ALongFileGivesEveryEventOfItsText)
+{
+    const std::string hash(64, 'c');
+    std::string text;
+    int lines = 0;
+    size_t snaps = 0;
+    while (text.size() < (size_t { 5 } << 20)) {
+        const bool keys = ++snaps % 1000 != 0;
+        text += keys ? "key Up\n" : "check " + hash + "\nsnap c:\\shot.bmp\nwait 1\n";
+        lines += keys ? 1 : 3;
+    }
+    snaps /= 1000;
+    const auto file = m_dir / "long.txt";
+    std::ofstream(file, std::ios::binary) << text << "bogus\n";
+    EXPECT_EQ(load_error(file), file.string() + ":" + std::to_string(lines + 1) + ": unknown command 'bogus'");
+    std::ofstream(file, std::ios::binary) << text;
+    const Script loaded = Script::load(file);
+    const Script parsed = Script::parse(text, file.string());
+    ASSERT_EQ(loaded.events().size(), parsed.events().size());
+    for (size_t i = 0; i < parsed.events().size(); ++i) {
+        ASSERT_EQ(script_line(loaded.events()[i]), script_line(parsed.events()[i])) << i;
+        ASSERT_EQ(loaded.events()[i].at, parsed.events()[i].at) << i;
+    }
+    EXPECT_EQ(std::count_if(loaded.events().begin(), loaded.events().end(),
+                  [](const ScriptEvent& event) { return event.kind == ScriptEvent::Kind::Snap; }),
+        static_cast<std::ptrdiff_t>(snaps));
+    EXPECT_EQ(loaded.end(), parsed.end());
 }
 
 TEST_F(ScriptFile, AFileNameWithControlBytesIsShownEscaped)

@@ -159,6 +159,7 @@ void Session::enter_graphics()
     m_painter.reset();
     m_graphics = true;
     m_graphics_entered = true;
+    m_quiet_until = Nanos::min();
     if (m_host->screen_open())
         return;
     try {
@@ -187,6 +188,14 @@ void Session::take_input()
 {
     end_if_stopped();
     follow_checks();
+    if (in_quiet_stretch())
+        m_taken_at = m_clock.now();
+    else
+        take_all_input();
+}
+
+void Session::take_all_input()
+{
     const Nanos now = m_clock.now();
     // Live input is asked for only where it can be handed over at once.
     if ((now > m_taken_at || !m_input->live()) && m_pacer.pump_due())
@@ -204,6 +213,17 @@ void Session::take_input()
         give(event);
     rewind_if_asked();
     m_presenter.present_if_due();
+    note_quiet_stretch(now);
+}
+
+// A replay polls the keyboard thousands of times a program second, mostly
+// between its events; where nothing asks for the polls (no real time to keep,
+// no window, no recording, no live input), the takes up to the next event do
+// nothing but note the time.
+void Session::note_quiet_stretch(Nanos now)
+{
+    const bool quiet = !m_pacer.paced() && !m_recorder && !(m_rewinder && m_rewinder->asked()) && !m_host->screen_open();
+    m_quiet_until = quiet ? m_input->quiet_until(now) : Nanos::min();
 }
 
 // Asks the screen for its input; true when it reported any. Live input is
@@ -278,13 +298,14 @@ void Session::go_on_as_copy(const std::string& handed)
 // its whole session so. Now is where the key would have reached the program,
 // as any other key; input that came after it reaches the rewound program.
 // With no copy left to wake, play goes on as if the key had not come.
-// A close that came after the key ends the program where it is.
+// A close that came after the key ends the program where it is, as any
+// close does: once it has read the input it was handed before the key.
 void Session::rewind()
 {
     const std::vector<InputEvent> after = m_rewinder->carry_out();
     if (std::any_of(after.begin(), after.end(), [](const InputEvent& event) { return event.kind == InputEvent::Kind::Quit; })) {
         m_quit_taken = true;
-        end(0);
+        return;
     }
     flush_output();
     const Nanos to = Rewinder::target(m_clock.now());
@@ -391,6 +412,12 @@ void Session::stop_if_differs(const std::optional<ScreenRecords::Differing>& dif
 void Session::advance(Nanos to)
 {
     while (m_clock.now() < to) {
+        if (to < m_quiet_until) {
+            m_clock.advance_to(to);
+            m_mouse.time_passed();
+            take_input();
+            return;
+        }
         auto next = m_input->next_stop(m_clock.now());
         m_clock.advance_to(next && *next < to ? *next : to);
         m_mouse.time_passed();
@@ -472,7 +499,9 @@ bool Session::wait_for_live_input(RealClock::time_point deadline)
 // real time on a paced host; on an unpaced one an idle step is a plain step.
 // Input that came while the program was ahead of real time has nowhere
 // later to be taken, so time moves on by the least step, as it does in the
-// replay, whose next event stops time there.
+// replay, whose next event stops time there. The screen's input that is not
+// handed to the program (the rewind key, a screenshot) ends the wait at once
+// but not the step, which the replay, never seeing that input, runs whole.
 void Session::wait_live(Nanos to)
 {
     flush_output();
@@ -485,8 +514,10 @@ void Session::wait_live(Nanos to)
         return;
     } else {
         auto deadline = m_pacer.idle_deadline(to, m_screen.dirty());
-        while (!deadline_reached(deadline) && !wait_for_live_input(deadline)) { }
-        m_clock.advance_to(std::min(to, m_pacer.program_time_at(m_host->now())));
+        bool came = false;
+        while (!deadline_reached(deadline) && !(came = wait_for_live_input(deadline))) { }
+        const bool for_the_program = !m_host->screen_open() || !m_pending.empty();
+        m_clock.advance_to(came && !for_the_program ? to : std::min(to, m_pacer.program_time_at(m_host->now())));
     }
     m_mouse.time_passed();
     if (!m_pending.empty() && m_clock.now() <= m_taken_at)
@@ -498,7 +529,7 @@ bool Session::take_key_if_typed()
 {
     if (!m_keys.empty())
         return true;
-    if (m_input->live() && !m_host->screen_open()) {
+    if (!in_quiet_stretch() && m_input->live() && !m_host->screen_open()) {
         m_stdin.fill(RealClock::time_point {});
         if (auto code = m_stdin.take_key())
             m_keys.push(*code);
@@ -530,7 +561,7 @@ void Session::end_if_stopped()
 // standard input has ended, and the program has read what came before.
 bool Session::used_up() const
 {
-    if (input_unread())
+    if (in_quiet_stretch() || input_unread())
         return false;
     if (!m_input->live())
         return m_input->played_out(m_clock.now());
@@ -543,14 +574,13 @@ void Session::end_if_used_up()
         end(0);
 }
 
-std::optional<uint16_t> Session::poll_key()
+bool Session::key_waiting()
 {
     take_input();
-    take_key_if_typed();
-    if (auto key = m_keys.peek()) {
+    if (take_key_if_typed()) {
         m_delay_since_poll = false;
         m_key_at_last_poll = true;
-        return key;
+        return true;
     }
     end_if_used_up();
     if (!m_delay_since_poll) {
@@ -559,7 +589,7 @@ std::optional<uint16_t> Session::poll_key()
     }
     m_delay_since_poll = false;
     m_key_at_last_poll = false;
-    return std::nullopt;
+    return false;
 }
 
 // The empty poll that follows a key has had no delay since the poll that

@@ -55,7 +55,11 @@ public:
     void enter_graphics();
     void leave_graphics();
 
-    std::optional<uint16_t> poll_key();
+    // The key waiting, left in the buffer, if one is; built here, where the
+    // caller sees it, as a game polls thousands of times a second.
+    std::optional<uint16_t> poll_key() { return key_waiting() ? m_keys.peek() : std::nullopt; }
+    // Whether a key waits, once the input due now is taken; an idle step if none.
+    bool key_waiting();
     uint16_t wait_key();
     void delay(uint16_t milliseconds);
     const ProgramClock& clock() const { return m_clock; }
@@ -76,6 +80,10 @@ private:
     void offer_copy();
     void go_on_as_copy(const std::string& handed);
     void take_input();
+    void take_all_input();
+    void note_quiet_stretch(Nanos now);
+    // Before the script's next event, with nothing else to take input for.
+    bool in_quiet_stretch() const { return m_clock.now() < m_quiet_until; }
     bool pump();
     bool handle_events();
     void hand_over_live();
@@ -124,6 +132,7 @@ private:
     std::vector<InputEvent> m_events;   // as the screen last reported them
     std::vector<InputEvent> m_pending;  // live input the screen reported, for the take that follows
     Nanos m_taken_at { -1 };            // the program time input was last taken at
+    Nanos m_quiet_until { Nanos::min() };  // takes before then have nothing to do
     bool m_quit_taken { false };        // the window was closed: live input is used up
 
     bool m_graphics { false };

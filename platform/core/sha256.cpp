@@ -136,6 +136,28 @@ std::string portable_sha256_hex(std::span<const uint8_t> bytes)
 
 #ifdef __EMSCRIPTEN__
 std::string sha256_hex(std::span<const uint8_t> bytes) { return portable_sha256_hex(bytes); }
+
+struct Sha256Stream::State {
+    Sha256 hash;
+};
+
+Sha256Stream::Sha256Stream() : m_state(std::make_unique<State>()) {}
+Sha256Stream::~Sha256Stream() = default;
+Sha256Stream::Sha256Stream(const Sha256Stream& other) : m_state(std::make_unique<State>(*other.m_state)) {}
+
+Sha256Stream& Sha256Stream::operator=(const Sha256Stream& other)
+{
+    *m_state = *other.m_state;
+    return *this;
+}
+
+void Sha256Stream::update(std::span<const uint8_t> bytes) { m_state->hash.update(bytes); }
+
+std::string Sha256Stream::hex() const
+{
+    Sha256 rest = m_state->hash;
+    return to_hex(rest.finish());
+}
 #endif
 
 }  // namespace dosdeck

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -36,6 +37,24 @@ private:
 };
 
 std::string portable_sha256_hex(std::span<const uint8_t> bytes);
+
+// A SHA-256 under way that can be copied, to go on from the same point more
+// than once, by the same means as sha256_hex.
+class Sha256Stream {
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream& other);
+    Sha256Stream& operator=(const Sha256Stream& other);
+
+    void update(std::span<const uint8_t> bytes);
+    // The digest of everything given so far, in hexadecimal; more may follow.
+    std::string hex() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 std::string to_hex(const Sha256Digest& digest);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -73,18 +72,22 @@ void RemoteWindow::poll(std::vector<InputEvent>& events)
         events.push_back({ .kind = InputEvent::Kind::Quit });
 }
 
-// poll() counts whole milliseconds: the rest of the wait is slept, so that
-// the wait does not end early and leave its caller to spin up to the deadline.
+// One wait to the deadline to the nanosecond, so that it wakes the process
+// once: a wait in whole milliseconds with the rest slept after it woke it
+// twice.
 void RemoteWindow::wait(RealClock::time_point deadline)
 {
     if (m_gone)
         return;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RealClock::now()).count();
+    const auto left = deadline - RealClock::now();
+    if (left <= RealClock::duration::zero())
+        return;
+    const auto seconds = std::min<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(left).count(), 1'000'000);
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left % std::chrono::seconds(1));
+    const struct timespec timeout { static_cast<time_t>(seconds), static_cast<long>(nanoseconds.count()) };
     struct pollfd fds[2] = { { m_from_window, POLLIN, 0 }, { m_signal_wake_fd, POLLIN, 0 } };
     // Input, a stop signal's wake-up or an interruption ends the wait at once.
-    if (ms > 0 && ::poll(fds, m_signal_wake_fd >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(ms, 1'000'000))) != 0)
-        return;
-    std::this_thread::sleep_until(deadline);
+    ::ppoll(fds, m_signal_wake_fd >= 0 ? 2 : 1, &timeout, nullptr);
 }
 
 void RemoteWindow::show_system_pointer(bool shown) { tell(m_to_window, ToWindow::Kind::Pointer, shown ? 1 : 0); }

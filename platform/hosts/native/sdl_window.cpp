@@ -276,17 +276,18 @@ void SdlWindow::poll(std::vector<InputEvent>& events)
         report_quit(events);
 }
 
-// SDL's event queue counts in whole milliseconds: it waits for the whole
-// ones, and the last fraction is slept without it.
+// SDL's event queue counts in whole milliseconds: the wait is rounded up to
+// the next one, and so ends less than a millisecond late, which a sleep's
+// own lateness often is, rather than early, which would leave the fraction
+// to be slept again and wake the process twice for one wait.
 void SdlWindow::wait(RealClock::time_point deadline)
 {
     // A held pad's next repeat is input to come: the wait ends for it.
     if (auto pads_due = m_pads.next_due())
         deadline = std::min(deadline, *pads_due);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RealClock::now()).count();
-    if (ms > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()))))
-        return;
-    std::this_thread::sleep_until(deadline);
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - RealClock::now()).count();
+    if (ms > 0)
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max())));
 }
 
 void SdlWindow::show_system_pointer(bool shown)
