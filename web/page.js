@@ -1,6 +1,7 @@
 // The page: the index of the programs, or the one named in ?program=NAME.
 import { showCatalogue } from './catalogue.js';
 import { play, showMessage } from './player.js';
+import { holdsSession } from './share.js';
 import { parsePrograms } from './table.js';
 
 function keepForOffline() {
@@ -22,6 +23,10 @@ function start() {
   const params = new URLSearchParams(location.search);
   const name = params.get('program');
   keepForOffline();
+  // A link to a session pasted over this page's address opens it, as a new page.
+  window.addEventListener('hashchange', () => {
+    if (holdsSession(location.hash)) location.reload();
+  });
   if (!name) {
     showCatalogue(programs);
     return;

@@ -4,7 +4,7 @@
 // the canvas, bytes for the terminal, input events, typed standard input,
 // drive C:'s files, and the waits that give the browser its thread back
 // until the deadline or the next input.
-import { Copies } from './copies.js';
+import { Copies, scriptSpanMs } from './copies.js';
 import { DriveC } from './drive_c.js';
 import { attachGamepads, padHelp, parsePadTable } from './gamepad.js';
 import { LineInput } from './line_input.js';
@@ -13,6 +13,7 @@ import { SavedSessions } from './saved_sessions.js';
 import { BUTTON, EVENT, KEY_NAMES, MODIFIER, REWIND, SCREEN_HEIGHT, SCREEN_WIDTH, TERMINAL_BYTES } from './shared.js';
 import { loadTerminal } from './terminal.js';
 import { isTouchDevice, showTouchKeys } from './touch_keys.js';
+import { TapeDeck, gatherWatch } from './watch.js';
 
 // The key that moves the focus from the screen to the bar: no program has it.
 const FOCUS_KEY = 'Tab';
@@ -45,7 +46,7 @@ function isFocusKey(event) {
 
 // The bar's buttons and links that can be pressed now, in their order.
 function barControls() {
-  return [...byId('bar').querySelectorAll('a[href], button')]
+  return [...byId('bar').querySelectorAll('a[href], button, input, select')]
     .filter((element) => !element.disabled && getComputedStyle(element).visibility === 'visible'
       && element.getClientRects().length > 0);
 }
@@ -128,6 +129,7 @@ class Player {
     this.copiesKept = null;
     // Once the program's module is there, with its files prepared.
     this.loaded = new Promise((resolve) => { this.markLoaded = resolve; });
+    this.tape = options.watch || options.keepsSession ? new TapeDeck(this, program, options) : null;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.runTurn();
     if (terminal) this.view.onResize.push(() => terminal.fit());
@@ -167,6 +169,7 @@ class Player {
   }
 
   present(rgba) {
+    if (this.tape && this.tape.takesFrame(rgba)) return;
     this.image.data.set(rgba);
     this.context.putImageData(this.image, 0, 0);
     if (this.copiesKept) this.copiesKept.shown();
@@ -182,7 +185,7 @@ class Player {
   }
 
   now() {
-    return performance.now();
+    return this.tape ? this.tape.now() : performance.now();
   }
 
   readStdin(max) {
@@ -196,6 +199,9 @@ class Player {
   sleep(milliseconds, wakeUp) {
     if (this.halted) return;  // never woken: the program has been stopped where it waited
     if (this.options.keepsSession) this.keepIfChanged();
+    // A watched session's clock runs at its own speed, and stands still in a pause.
+    if (this.tape) milliseconds = this.tape.realWait(milliseconds, wakeUp);
+    if (milliseconds < 0) return;
     let timer = null;
     const fire = () => {
       if (this.waker !== fire) return;
@@ -208,7 +214,7 @@ class Player {
       // A message comes back at once; a timer would wait 4 ms at least.
       this.turns.push(fire);
       this.channel.port2.postMessage(0);
-    } else {
+    } else if (milliseconds !== Infinity) {
       timer = setTimeout(fire, milliseconds);
     }
   }
@@ -239,7 +245,9 @@ class Player {
   }
 
   wakeCopy(id, input) {
-    return this.copies.wake(id, input, (what) => this.failed(what));
+    const waking = this.copies.wake(id, input, (what) => this.failed(what));
+    if (waking && this.tape) this.tape.rewound(scriptSpanMs(input));
+    return waking;
   }
 
   dropCopy(id) {
@@ -427,6 +435,7 @@ class Player {
     const problem = !stopped && status !== 0;
     const words = stopped ? `${name} — stopped` : `${name} — ended` + (status !== 0 ? ` with status ${status}` : '');
     this.tell(problem && this.errors.length ? words + ':\n' + this.errors.join('\n') : words, problem, words);
+    if (this.tape) this.tape.ended(status, this.errors);
     // A script played to its end is told by the hash of the screen it ended on.
     if (this.options.script !== undefined && !stopped && status === 0 && this.hash) document.title = 'done ' + this.hash;
     if (this.graphicsSeen) this.view.showTextOver();
@@ -638,6 +647,7 @@ async function gather(program, params) {
     options.pictures[name] = await fetchBytes('pictures/' + name);
   }));
   options.realSpeed = params.get('speed') === 'real';
+  await gatherWatch(program, params, options);
   options.keepsSession = program.rewinds && options.script === undefined;
   if (options.keepsSession) await gatherSession(program, options);
   return options;
@@ -850,7 +860,8 @@ export async function play(program, params) {
   showControls(player, program, options);
   reportFaults(player);
   if (options.keepsSession) player.keepSession();
-  if (program.keys.length && isTouchDevice())
+  // A watched session takes no keys: the timeline and its buttons work it.
+  if (program.keys.length && isTouchDevice() && !options.watch)
     showTouchKeys(program.keys, (name) => player.pressKey(name), byId('keys-left'), byId('keys-right'));
   attachPads(player, program);
   if (program.asks === 'file' && options.stdin === undefined) offerFilePicking(player);

@@ -11,7 +11,10 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import { serveSite } from '../serve.mjs';
-import { PROGRAMS, launchOptions, openSite, site as siteDir, waitForFirstFrame, waitForOutput } from './harness.mjs';
+import { linkFragment } from '../share.js';
+import {
+  PROGRAMS, corpus, launchOptions, nativeHashOf, openSite, site as siteDir, waitForEnd, waitForFirstFrame, waitForOutput,
+} from './harness.mjs';
 
 let site;
 
@@ -142,6 +145,11 @@ describe('the site as an app', () => {
       await waitForFirstFrame(page);
       await page.goto(origin + '/index.html?program=spiralfill');
       await waitForOutput(page, 'n=?');
+      // A shared link opens offline too, ready to watch, and plays to its end.
+      const session = fs.readFileSync(path.join(corpus, 'serpent', 'pause_and_wall.txt'), 'utf8');
+      await page.goto(origin + '/index.html?program=serpent' + await linkFragment(session));
+      await page.selectOption('#tape-speed', '16');
+      assert.equal(await waitForEnd(page), 'done ' + nativeHashOf('serpent', session));
       await context.setOffline(false);
 
       // Rebuilt: a picture changes, and the worker with it.

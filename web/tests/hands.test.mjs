@@ -77,7 +77,7 @@ describe('the keyboard alone', () => {
       await page.keyboard.press('Escape');
       assert.equal(await focused(page), 'canvas');
       await page.keyboard.press('Shift+Tab');
-      assert.equal(await focused(page), 'rewind', 'Shift+Tab reaches the bar from its end');
+      assert.equal(await focused(page), 'tape-file', 'Shift+Tab reaches the bar from its end: the tape\'s Open a recording');
       // The walk on to "Stop and keep the recording", pressed by Enter.
       await page.keyboard.press('Escape');
       await page.keyboard.press('Tab');

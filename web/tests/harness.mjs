@@ -167,6 +167,18 @@ export function runNative(program, { script, stdin }, input) {
   return { hash: hash[1], out: result.stdout.toString() };
 }
 
+// The hash of the screen a native headless replay of the script's text ends on.
+export function nativeHashOf(program, text) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dosdeck-script-'));
+  const script = path.join(folder, 'session.txt');
+  fs.writeFileSync(script, text);
+  try {
+    return runNative(program, { script }).hash;
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 export function dataUrl(text) {
   return 'data:text/plain,' + encodeURIComponent(text);
 }

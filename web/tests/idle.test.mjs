@@ -107,6 +107,15 @@ describe('A page with nothing to do', () => {
     });
   });
 
+  test('a paused game has its page drawn no more, its timeline included', async () => {
+    await site.withPage(async (page) => {
+      await pausedSerpent(page);
+      await page.waitForTimeout(1000);
+      const drawn = await drawingsDuring(page, () => page.waitForTimeout(3000));
+      assert.equal(drawn, 0, 'the page was drawn while the game stood paused');
+    });
+  });
+
   test('a console program waiting for a line has its page drawn no more', async () => {
     await site.withPage(async (page) => {
       await page.goto(site.origin + '/index.html?program=spiralfill');
