@@ -272,6 +272,21 @@ describe('a live session on the timeline', () => {
       assert.ok(Math.abs(watched[0] - mark) < 1e-3, `the watched session's mark ${watched[0]} ms, live ${mark} ms`);
     });
   });
+
+  test('has no mark for an F9 the core could not carry out, with no copy left to go back to', async () => {
+    await site.withPage(async (page) => {
+      await page.goto(`${site.origin}/index.html?program=blockfall`);
+      await page.waitForFunction(() => window.dosdeckFirstFrameMs !== undefined);
+      await page.keyboard.press('p');
+      await page.waitForFunction(() => window.dosdeckPage.tape.positionMs > 6500);
+      // The copies gone, as if let go: the core finds none to wake and says so.
+      await page.evaluate(() => window.dosdeckPage.copiesKept.kept.clear());
+      await page.keyboard.press('F9');
+      await page.waitForFunction(() => window.dosdeckPage.errors.some((line) => /cannot rewind/.test(line)));
+      assert.deepEqual(await page.evaluate(() => window.dosdeckPage.tape.markMs), []);
+      assert.equal(await page.locator('#tape-marks .mark').count(), 0);
+    });
+  });
 });
 
 describe('a kept session', () => {
