@@ -255,7 +255,8 @@ describe('a live session on the timeline', () => {
       const { mark, target } = await page.evaluate(() => ({
         mark: window.dosdeckPage.tape.markMs[0], target: window.dosdeckPage.copiesKept.timings.at(-1).target }));
       assert.equal(mark, target);
-      assert.ok(mark >= pressedAt - REWIND.spanMs, `F9 at ${pressedAt} ms or after went back to ${mark} ms`);
+      // In whole nanoseconds, as the session's times are: 6513.8 - 5000 is not 1513.8 in floating point.
+      assert.ok(msToNs(mark) >= msToNs(pressedAt) - msToNs(REWIND.spanMs), `F9 at ${pressedAt} ms or after went back to ${mark} ms`);
       await page.waitForFunction(() => window.dosdeckPage.tape.positionMs > 3000
         && /check /.test(window.dosdeckPage.module.FS.readFile('/session/recording.txt', { encoding: 'utf8' })));
       await Promise.all([page.waitForNavigation(), page.evaluate(() => {
