@@ -157,4 +157,5 @@ export const REWIND = {
     { upToAgeMs: 1800000, spacingMs: 120000 },
     { upToAgeMs: Infinity, spacingMs: 1800000 },
   ],
+  quietMs: 50000,
 };

@@ -754,6 +754,70 @@ TEST_F(LiveSession, CopiesOfAResumedSessionAreSpacedByTheirAgeAtTheLivePoint)
     EXPECT_EQ(made, expected);
 }
 
+// A paused game shows nothing new and is given nothing: its pause keeps one
+// copy per 50 s (from the last copy before it), not one a second, and F9
+// across the pause still goes back exactly five seconds, from the newest
+// copy at or before then, the pause played again at full speed.
+TEST_F(LiveSession, APauseKeepsACopyOnlyOncePerFiftySecondsAndARewindAcrossItGoesBackFiveSeconds)
+{
+    m_rewind = true;
+    host().can_keep_copies();
+    host().arrive(2500ms, key(0x1970));    // p: pauses, drawn no more
+    host().arrive(120500ms, key(0x1970));  // p: plays on, undone by the rewind
+    host().arrive(124500ms, key(kF9));
+    host().arrive(125s, key(0x1970));      // p, in the rewound game: plays on
+    host().arrive(126s, key(0x011B));
+    std::vector<uint16_t> read;
+    Nanos read_after_rewind_at {};
+    const int status = run_through_rewinds([&] {
+        read.clear();
+        open_window();
+        bool paused = false;
+        for (int16_t x = 0; read.empty() || read.back() != 0x011B; ++x) {
+            if (!paused)
+                gfx::putpixel(x % kScreenWidth, 0, x / kScreenWidth % 2 ? gfx::BLACK : gfx::WHITE);
+            if (dos::kbhit()) {
+                read.push_back(dos::bioskey(0));
+                paused = read.back() == 0x1970 ? !paused : paused;
+                if (read.size() == 2)
+                    read_after_rewind_at = now();
+            }
+            dos::delay(100);
+        }
+    });
+    ASSERT_EQ(m_woken.size(), 1u);
+    // Drawing up to p at about 2.6 s, a copy a second; the one at 3 s has
+    // seen p, the next 50 s later; after the pause one a second again. Each
+    // at the first poll from then, a loop's step (110 ms) at most later.
+    const std::vector<Nanos> due { 1s, 2s, 3s, 53s, 103s, 121s, 122s, 123s, 124s };
+    std::vector<Nanos> made;
+    for (const auto& copy : given_up(0).kept()) {
+        if (copy.second >= 1s)
+            made.push_back(copy.second);
+    }
+    ASSERT_EQ(made.size(), due.size());
+    for (size_t i = 0; i < due.size(); ++i) {
+        EXPECT_GE(made[i], due[i]) << i;
+        EXPECT_LT(made[i], due[i] + 110ms) << i;
+    }
+    const auto& kept = given_up(0).kept();
+    auto woken = std::find_if(kept.begin(), kept.end(), [&](const auto& copy) { return copy.first == m_woken[0].id; });
+    ASSERT_NE(woken, kept.end());
+    EXPECT_EQ(woken->second, made[4]);
+    // F9 reached the program at 124.5-124.6 s: the target is 5 s before,
+    // before the p that ended the pause, and nothing is given up to it.
+    const Script script = Script::parse(m_woken[0].input, "handed");
+    ASSERT_TRUE(script.goes_live());
+    ASSERT_EQ(script.events().size(), 1u) << m_woken[0].input;
+    EXPECT_GE(script.end(), 119500ms);
+    EXPECT_LE(script.end(), 119600ms);
+    // The rewound game is still paused, and 5 s behind the screen's time.
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read, (std::vector<uint16_t> { 0x1970, 0x1970, 0x011B }));
+    EXPECT_GE(read_after_rewind_at, 120s);
+    EXPECT_LE(read_after_rewind_at, 120200ms);
+}
+
 // The screen's input that the program is never handed (F9, which the
 // rewinder takes; a screenshot) ends a live idle step's wait at once, but
 // not the step: a replay of the recording, which never sees that input, runs

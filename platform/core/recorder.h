@@ -53,6 +53,8 @@ public:
     // from there.
     std::string resumed_at(Nanos to) const;
 
+    // How many events have been written down so far.
+    uint64_t noted() const { return m_given.size(); }
     // A copy of the process is made here: the file written so far, and how
     // many events have been written down, the note a rewind gives back.
     uint64_t prepare_copy();

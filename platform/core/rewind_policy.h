@@ -2,7 +2,9 @@
 // key, how far back it goes, and how far apart the copies of the program
 // are kept at each age. A rewind from an older copy plays a longer stretch
 // at full speed, but only a held key reaches that far back, so the set of
-// copies stays small however long the session.
+// copies stays small however long the session. Through a quiet stretch (no
+// input given, nothing new drawn) a copy is kept only once per `quiet`: the
+// stretch plays again from the copy before it in next to no time.
 #pragma once
 
 #include <array>
@@ -21,6 +23,7 @@ struct RewindPolicy {
     const char* key_name;            // as the scripts and the page name it
     std::chrono::nanoseconds span;   // how far back one press goes
     std::array<RewindTier, 4> tiers; // youngest first; the last has no end
+    std::chrono::nanoseconds quiet;  // the most a quiet stretch goes without a copy
 };
 
 inline constexpr RewindPolicy kRewindPolicy {
@@ -33,6 +36,7 @@ inline constexpr RewindPolicy kRewindPolicy {
         { std::chrono::minutes(30), std::chrono::minutes(2) },
         { std::chrono::nanoseconds::max(), std::chrono::minutes(30) },
     } },
+    .quiet = std::chrono::seconds(50),
 };
 
 }  // namespace dosdeck

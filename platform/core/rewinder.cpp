@@ -1,5 +1,6 @@
 #include "rewinder.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -34,7 +35,8 @@ Nanos Rewinder::spacing_at(Nanos age)
     return kRewindPolicy.tiers.back().spacing;
 }
 
-std::optional<std::string> Rewinder::keep(Nanos program_time, Nanos live_at, const std::function<uint64_t()>& prepare)
+std::optional<std::string> Rewinder::keep(
+    Nanos program_time, Nanos live_at, Activity activity, const std::function<uint64_t()>& prepare)
 {
     const Nanos spacing = spacing_at(live_at - program_time);
     if (m_last && spacing != m_due_spacing) {
@@ -43,7 +45,15 @@ std::optional<std::string> Rewinder::keep(Nanos program_time, Nanos live_at, con
         if (program_time < m_due_at)
             return std::nullopt;
     }
+    if (m_last && activity == m_last_activity && program_time - *m_last < kRewindPolicy.quiet) {
+        // Quiet so far: looked at again a step on, or kept once the quiet
+        // stretch since the last copy is as long as it may get.
+        m_due_spacing = spacing;
+        m_due_at = std::min((program_time / spacing + 1) * spacing, *m_last + kRewindPolicy.quiet);
+        return std::nullopt;
+    }
     m_last = program_time;
+    m_last_activity = activity;
     m_due_spacing = spacing;
     m_due_at = (program_time / spacing + 1) * spacing;
     thin(program_time);

@@ -39,16 +39,28 @@ public:
     // The rewind is carried out now: the input that came after its key.
     std::vector<InputEvent> carry_out();
 
+    // What has happened in the program so far: the events given it and the
+    // changes to its screen. While neither moves, a copy would replay the
+    // same still stretch as the one before it.
+    struct Activity {
+        uint64_t given;
+        uint64_t drawn;
+        bool operator==(const Activity&) const = default;
+    };
+
     // At a poll: keeps a copy when one is due, as its age will be at
-    // `live_at`, where live play goes on; `prepare` (called only then) gives
-    // the note of the input so far. Returns nothing in the run that goes
-    // on; in a copy woken by a rewind, the input the rewind handed it.
-    std::optional<std::string> offer(Nanos program_time, Nanos live_at, const std::function<uint64_t()>& prepare)
+    // `live_at`, where live play goes on, unless the program has been quiet
+    // since the last (for up to kRewindPolicy.quiet); `prepare` (called only
+    // when one is kept) gives the note of the input so far. Returns nothing
+    // in the run that goes on; in a copy woken by a rewind, the input the
+    // rewind handed it.
+    std::optional<std::string> offer(
+        Nanos program_time, Nanos live_at, Activity activity, const std::function<uint64_t()>& prepare)
     {
         // At every poll: only a comparison unless the spacing changes.
         if (m_last && program_time < m_due_at && spacing_at(live_at - program_time) == m_due_spacing)
             return std::nullopt;
-        return keep(program_time, live_at, prepare);
+        return keep(program_time, live_at, activity, prepare);
     }
 
     // Wakes the newest copy at or before `to` (or the oldest kept), handing
@@ -66,7 +78,8 @@ public:
 
 private:
     static Nanos spacing_at(Nanos age);
-    std::optional<std::string> keep(Nanos program_time, Nanos live_at, const std::function<uint64_t()>& prepare);
+    std::optional<std::string> keep(
+        Nanos program_time, Nanos live_at, Activity activity, const std::function<uint64_t()>& prepare);
     void thin(Nanos now);
 
     Host& m_host;
@@ -76,6 +89,7 @@ private:
     std::vector<Kept> m_kept;
     uint64_t m_next_id { 1 };
     std::optional<Nanos> m_last;  // the time of the last copy kept
+    Activity m_last_activity {};  // and what had happened by then
     Nanos m_due_spacing {};       // the spacing m_due_at was worked out for
     Nanos m_due_at {};            // where the next copy is due at that spacing
 };

@@ -274,7 +274,8 @@ void Session::offer_copy()
     if (!m_rewinder || !m_rewinder->in_place() || !m_host->screen_open())
         return;
     const Nanos live_at = m_pacer.paced() ? m_clock.now() : std::max(m_clock.now(), m_fast_until);
-    if (auto woken = m_rewinder->offer(m_clock.now(), live_at, [this] { return m_recorder->prepare_copy(); }))
+    const Rewinder::Activity activity { m_recorder->noted(), m_screen.changes() };
+    if (auto woken = m_rewinder->offer(m_clock.now(), live_at, activity, [this] { return m_recorder->prepare_copy(); }))
         go_on_as_copy(*woken);
 }
 

@@ -251,9 +251,19 @@ def wait_for_window_manager(display_name, timeout=60):
         x.close()
 
 
+def _viewable(x, window):
+    """Whether the window and every window it lies in are mapped; a window gone meanwhile is not."""
+    from Xlib import X, error
+    try:
+        return x.create_resource_object("window", window).get_attributes().map_state == X.IsViewable
+    except error.XError:
+        return False
+
+
 def window_of_process(display_name, env, process, name, timeout=60):
     """The window named name of this process (its _NET_WM_PID), when several programs of one name run at
-    once: looked for again each time a window is mapped; its errors if the process ends first."""
+    once, once it is viewable, so that it can be given the focus: looked for again each time a window is
+    mapped; its errors if the process ends first."""
     import select
     from Xlib import X, display
     x = display.Display(display_name)
@@ -264,7 +274,7 @@ def window_of_process(display_name, env, process, name, timeout=60):
         while True:
             found = subprocess.run(["xdotool", "search", "--all", "--pid", str(process.pid), "--name", f"^{name}$"],
                                    env=env, capture_output=True, text=True).stdout.split()
-            if found:
+            if found and _viewable(x, int(found[0])):
                 return int(found[0])
             if process.poll() is not None:
                 errors = process.stderr.read() if process.stderr else ""

@@ -93,7 +93,7 @@ std::string rewind()
         + js_string(kRewindPolicy.key_name) + ", spanMs: " + milliseconds(kRewindPolicy.span) + ",\n  tiers: [\n";
     for (const RewindTier& tier : kRewindPolicy.tiers)
         text += "    { upToAgeMs: " + milliseconds(tier.up_to_age) + ", spacingMs: " + milliseconds(tier.spacing) + " },\n";
-    return text + "  ],\n};\n";
+    return text + "  ],\n  quietMs: " + milliseconds(kRewindPolicy.quiet) + ",\n};\n";
 }
 
 std::string module_text()
