@@ -4,14 +4,14 @@
 // the canvas, bytes for the terminal, input events, typed standard input,
 // drive C:'s files, and the waits that give the browser its thread back
 // until the deadline or the next input.
+import { Copies, scriptSpanMs } from './copies.js';
 import { DriveC } from './drive_c.js';
 import { attachGamepads, connectedPads, padHelp, parsePadTable } from './gamepad.js';
 import { LineInput } from './line_input.js';
 import { ScreenView } from './screen.js';
-import { Rewinder } from './rewinder.js';
 import { SavedSessions } from './saved_sessions.js';
 import { holdsSession } from './share.js';
-import { BUTTON, EVENT, KEY_NAMES, MODIFIER, SCREEN_HEIGHT, SCREEN_WIDTH, TERMINAL_BYTES } from './shared.js';
+import { BUTTON, EVENT, KEY_NAMES, MODIFIER, REWIND, SCREEN_HEIGHT, SCREEN_WIDTH, TERMINAL_BYTES } from './shared.js';
 import { loadTerminal } from './terminal.js';
 import { isTouchDevice, showTouchKeys } from './touch_keys.js';
 import { TapeDeck, gatherWatch } from './watch.js';
@@ -134,7 +134,9 @@ class Player {
     this.keepProblem = null;
     this.recordingNode = null;
     this.leaving = false;
-    this.rewinder = options.keepsSession ? new Rewinder(this) : null;
+    this.copiesKept = null;
+    // Once the program's module is there, with its files prepared.
+    this.loaded = new Promise((resolve) => { this.markLoaded = resolve; });
     this.tape = options.watch || options.keepsSession ? new TapeDeck(this, program, options) : null;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.runTurn();
@@ -178,10 +180,10 @@ class Player {
   }
 
   present(rgba) {
-    if (this.rewinder && this.rewinder.takesFrame(rgba)) return;
     if (this.tape && this.tape.takesFrame(rgba)) return;
     this.image.data.set(rgba);
     this.context.putImageData(this.image, 0, 0);
+    if (this.copiesKept) this.copiesKept.shown();
     if (window.dosdeckFirstFrameMs === undefined) window.dosdeckFirstFrameMs = performance.now();
   }
 
@@ -190,11 +192,10 @@ class Player {
   }
 
   nextEvent() {
-    return this.rewinder ? this.rewinder.nextEvent() : this.events.shift();
+    return this.events.shift();
   }
 
   now() {
-    if (this.rewinder) return this.rewinder.now();
     return this.tape ? this.tape.now() : performance.now();
   }
 
@@ -209,7 +210,6 @@ class Player {
   sleep(milliseconds, wakeUp) {
     if (this.halted) return;  // never woken: the program has been stopped where it waited
     if (this.options.keepsSession) this.keepIfChanged();
-    if (this.rewinder && this.rewinder.takesWait(wakeUp)) return;
     // A watched session's clock runs at its own speed, and stands still in a pause.
     if (this.tape) milliseconds = this.tape.realWait(milliseconds, wakeUp);
     if (milliseconds < 0) return;
@@ -244,14 +244,38 @@ class Player {
     return this.driveC.changeFile(operation, paths);
   }
 
-  // The session as it was when the rewind was asked for, up to five seconds
-  // before, when the page could not take the program back there in place
-  // (rewinder.js): the program starts afresh on it, in the page loaded again.
+  // The copies of a program that rewinds (copies.js), which the core asks
+  // the page to keep and to wake.
+  get copies() {
+    this.copiesKept ||= new Copies(this.module.dosdeckMachine);
+    return this.copiesKept;
+  }
+
+  keepCopy(id, wakeUp) {
+    this.copies.keep(id, wakeUp);
+  }
+
+  wakeCopy(id, input) {
+    const waking = this.copies.wake(id, input, (what) => this.failed(what));
+    if (waking && this.tape) this.tape.rewound(scriptSpanMs(input));
+    return waking;
+  }
+
+  dropCopy(id) {
+    this.copies.drop(id);
+  }
+
+  handedInput() {
+    return this.copies.handedInput;
+  }
+
+  takeHandedInput() {
+    return this.copies.takeHanded();
+  }
+
+  // A session to play afresh, which the core asks for only of a host that
+  // keeps no copies: the program starts on it in the page loaded again.
   startOver(script) {
-    if (this.rewinder) {
-      this.rewinder.startOver(script);
-      return;
-    }
     this.halted = true;
     this.waker = null;
     this.leaveFor(script);
@@ -355,8 +379,6 @@ class Player {
   push(kind, numbers, code) {
     if (!this.running || this.stopping) return;
     if (this.options.keepsSession && !this.keepingSession && this.isPlay(kind, code)) this.withdrawResume();
-    if (this.tape) this.tape.noteKey(code);
-    if (this.rewinder && this.rewinder.takesKey(kind, numbers, code)) return;
     this.events.push({ numbers: [kind, ...numbers], code: code || '' });
     this.wake();
   }
@@ -739,7 +761,7 @@ function offerFilePicking(player) {
   const drop = byId('file-drop');
   drop.hidden = false;
   const give = async (file) => {
-    if (!player.module || player.graphicsOpen || !player.running) return;
+    if (player.graphicsOpen || !player.running) return;
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
@@ -748,6 +770,7 @@ function offerFilePicking(player) {
       return;
     }
     const name = file.name.replace(/[\s\\/]+/g, '_');
+    await player.loaded;  // a file picked while the program still loads waits for it
     player.module.FS.writeFile(FILES.run + '/' + name, bytes);
     player.stdin.typeLine(name);
     player.terminal.focus();
@@ -837,9 +860,10 @@ function showControls(player, program, options) {
 function showSessionControls(player, program, options) {
   const rewind = byId('rewind');
   rewind.hidden = false;
+  rewind.title = `Back ${REWIND.spanMs / 1000} seconds`;
   rewind.addEventListener('click', () => {
     if (!player.graphicsOpen) return;
-    player.pressKey('F9');
+    player.pressKey(REWIND.keyName);
     player.canvas.focus({ preventScroll: true });
   });
   if (options.saved !== null) {
@@ -952,6 +976,7 @@ export async function play(program, params) {
     preRun: [(module) => {
       player.module = module;
       prepareFiles(module, player, options);
+      player.markLoaded();
     }],
     onRuntimeInitialized: () => {
       player.module.ccall('main', 'number', [], [], { async: true })

@@ -28,7 +28,6 @@ export const CONTINUE = 'dosdeck-continue-';
 export const SPEEDS = [0.25, 0.5, 1, 2, 4, 8, 16];
 // On the way to a moment, the page gets its thread back this often.
 const TURN_EVERY_MS = 50;
-const REWIND_SPAN_MS = 5000;
 const SHOWN_STEP_MS = 100;
 const LIVE_SHOWN_STEP_MS = 1000;
 
@@ -209,10 +208,10 @@ export class TapeDeck {
     this.moved();
   }
 
-  // F9 in live play: a mark where it goes back to.
-  noteKey(name) {
-    if (!this.watching && name === 'F9' && this.player.graphicsOpen)
-      this.markMs = [...this.markMs, Math.max(0, this.positionMs - REWIND_SPAN_MS)];
+  // A rewind in live play: a mark at the moment the core went back to.
+  rewound(targetMs) {
+    if (this.watching) return;
+    this.markMs = [...this.markMs, targetMs];
     this.moved();
   }
 

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, beforeEach, describe, test } from 'node:test';
 
-import { DONE, binDir, dataUrl, openSite, site as siteDir, waitForEnd } from './harness.mjs';
+import { DONE, binDir, dataUrl, openSite, pickFile, site as siteDir, waitForEnd } from './harness.mjs';
 
 const GAUSS = '/drive_c/tc/mycode/gauss.txt';
 const SCREEN = '/drive_c/tc/SCREEN.BMP';
@@ -150,7 +150,7 @@ describe('drive C: in two tabs at once', () => {
     await serpent.waitForFunction(() => window.dosdeckFirstFrameMs !== undefined);
     const viewer = await site.context.newPage();
     await viewer.goto(scripted('bmpview', 'wait 200\nkey s\nwait 200\nkey e\n'));
-    await viewer.setInputFiles('#file-pick', path.join(siteDir, 'pictures', 'CELLS12.bmp'));
+    await pickFile(viewer, path.join(siteDir, 'pictures', 'CELLS12.bmp'));
     assert.match(await waitForEnd(viewer), DONE);
     const saved = await stored(SCREEN);
     assert.ok(saved && saved.length > 1000, 'bmpview saved the screen');
@@ -163,7 +163,7 @@ describe('drive C: in two tabs at once', () => {
   test("bmpview's capture is kept whole as SCREEN.BMP alone, and the next tab shows it", async () => {
     const first = await site.context.newPage();
     await first.goto(scripted('bmpview', SAVE_AND_END));
-    await first.setInputFiles('#file-pick', path.join(siteDir, 'pictures', 'CELLS12.bmp'));
+    await pickFile(first, path.join(siteDir, 'pictures', 'CELLS12.bmp'));
     assert.match(await waitForEnd(first), DONE);
     await first.close();
     assert.deepEqual(await stored(), [SCREEN]);
@@ -184,7 +184,7 @@ describe('drive C: in two tabs at once', () => {
     await storeFolder(SCREEN);
     const page = await site.context.newPage();
     await page.goto(scripted('bmpview', SAVE_AND_END));
-    await page.setInputFiles('#file-pick', path.join(siteDir, 'pictures', 'CELLS12.bmp'));
+    await pickFile(page, path.join(siteDir, 'pictures', 'CELLS12.bmp'));
     assert.equal(await waitForEnd(page), 'bmpview — ended with status 1');
     assert.match(await page.textContent('#stdout'), /write file fail!/);
     assert.equal(await page.locator('#downloads a').count(), 0);

@@ -220,6 +220,12 @@ export function keepSession(page, name, script) {
   }), [name, script]);
 }
 
+// A file picked as a user picks it: once the page offers the picking.
+export async function pickFile(page, file) {
+  await page.waitForSelector('#file-drop:not([hidden])');
+  await page.setInputFiles('#file-pick', file);
+}
+
 // The session the page recorded, as its download link gives it.
 export async function recordingOf(page) {
   await page.waitForSelector('a[download$="-session.txt"]');

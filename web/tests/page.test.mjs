@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { DONE, PROGRAMS, dataUrl, openSite, runNative, site as siteDir, waitForEnd,
+import { DONE, PROGRAMS, dataUrl, openSite, pickFile, runNative, site as siteDir, waitForEnd,
   waitForFirstFrame, waitForOutput } from './harness.mjs';
 
 let site;
@@ -106,7 +106,7 @@ describe('what a program writes stays in sight', () => {
     await withPage(async (page) => {
       await page.goto(site.origin + '/index.html?program=bmpview');
       await waitForOutput(page, 'input the filename');
-      await page.setInputFiles('#file-pick', { name: 'notes.bmp', mimeType: 'image/bmp', buffer: Buffer.from('not a picture') });
+      await pickFile(page, { name: 'notes.bmp', mimeType: 'image/bmp', buffer: Buffer.from('not a picture') });
       // bmpview says why on standard error, which the page shows as an error.
       const reason = 'bmpview: picture "notes.bmp" not shown: not a BMP file (it does not start with BM)';
       await page.waitForFunction((text) => [...document.querySelectorAll('#output .error')]
@@ -200,7 +200,7 @@ describe('downloads', () => {
     });
     await withPage(async (page) => {
       await page.goto(scripted('bmpview', 'wait 200\nkey s\nwait 200\nkey e\n'));
-      await page.setInputFiles('#file-pick', path.join(siteDir, 'pictures', 'CELLS12.bmp'));
+      await pickFile(page, path.join(siteDir, 'pictures', 'CELLS12.bmp'));
       assert.match(await waitForEnd(page), DONE);
       assert.deepEqual(await offered(page), ['SCREEN.BMP']);
     });

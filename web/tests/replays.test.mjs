@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { DRIVE_C, PROGRAMS, corpus, corpusSessions, digests, openBrowser, pageUrl, sessionEnd, waitForEnd,
+import { DONE, DRIVE_C, PROGRAMS, corpus, corpusSessions, digests, openBrowser, pageUrl, sessionEnd, waitForEnd,
   withoutControlSequences } from './harness.mjs';
 
 // The sessions the page cannot play, and why: the one place they are listed.
@@ -105,4 +105,27 @@ describe('the page honours check lines as the native build does', () => {
 test('every session the page cannot play is in the corpus', () => {
   const ids = new Set(corpusSessions().map((s) => s.id));
   for (const id of Object.keys(CANNOT_PLAY)) assert.ok(ids.has(id), id);
+});
+
+// The corpus's pictures are picked as soon as the page is there, which may
+// be before the program's module has loaded.
+test('a picture picked while the program still loads is shown once it has loaded', async () => {
+  const context = await site.newContext();
+  try {
+    const page = await context.newPage();
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route('**/programs/bmpview.wasm', async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.goto(pageUrl(site.origin, 'bmpview', { script: 'wait 200\nkey e\n' }));
+    await page.waitForFunction(() => window.dosdeckPage !== undefined);
+    await pickFile(page, path.join(corpus, 'bmpview', 'colours4.bmp'));
+    assert.equal(await page.evaluate(() => window.dosdeckPage.module), undefined, 'picked before the module loaded');
+    release();
+    assert.match(await waitForEnd(page), DONE);
+  } finally {
+    await context.close();
+  }
 });

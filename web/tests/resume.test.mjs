@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { PALETTE } from '../shared.js';
+import { PALETTE, REWIND } from '../shared.js';
 import { PROGRAMS, keepSession, openBrowser, openSite, recordingOf, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
 
 let site;
@@ -32,16 +32,29 @@ function screenHash(page) {
   });
 }
 
+// Until what the page says passes the test, 15 s at most; then the last
+// reading. Each reading waits for the page's next frame first, so the
+// tests poll the page frame by frame, not by the clock; a reading while the
+// page loads again is null.
+async function untilAtFrame(page, read, arg, holds) {
+  const deadline = Date.now() + 15000;
+  let value = null;
+  do value = await page.evaluate(read, arg).catch(() => null);
+  while (!holds(value) && Date.now() < deadline);
+  return value;
+}
+
+const canvasHash = async () => {
+  await new Promise(requestAnimationFrame);
+  const canvas = document.getElementById('canvas');
+  const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', pixels));
+  return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+};
+
 // Until the canvas shows that screen, which a replay at full speed reaches soon.
 async function waitForScreen(page, hash, what) {
-  const deadline = Date.now() + 10000;
-  let now = null;
-  while (Date.now() < deadline) {
-    now = await screenHash(page);
-    if (now === hash) return;
-    await page.waitForTimeout(100);
-  }
-  assert.equal(now, hash, what);
+  assert.equal(await untilAtFrame(page, canvasHash, null, (shown) => shown === hash), hash, what);
 }
 
 // A click on a button that loads the page again, and its first frame there.
@@ -50,28 +63,39 @@ async function clickAndReload(page, button) {
   await waitForFirstFrame(page);
 }
 
-// Ends a serpent game: Esc, then a key for its end box.
-async function endGame(page) {
-  await page.keyboard.press('Escape');
-  await page.waitForTimeout(300);
-  await page.keyboard.press('Space');
-  return waitForEnd(page);
+// The program's time, in milliseconds: the tests wait for the program to
+// reach a moment, whatever the machine's load does to real time.
+function programMs(page) {
+  return page.evaluate(() => window.dosdeckPage.module.dosdeckMachine.programMs());
 }
 
-// Until the message line says so, over the page's loads meanwhile.
-async function untilShown(page, words) {
-  const deadline = Date.now() + 15000;
-  let text = null;
-  while (Date.now() < deadline) {
-    text = await page.evaluate(() => document.getElementById('message').textContent).catch(() => null);
-    if (words.test(text ?? '')) return;
-    await page.waitForTimeout(100);
-  }
-  assert.match(text ?? '', words);
+async function untilProgramMs(page, ms) {
+  await page.waitForFunction((t) => window.dosdeckPage.module.dosdeckMachine.programMs() >= t, ms, { timeout: 60000 });
 }
 
-function kept(page, name) {
-  return page.evaluate((program) => new Promise((resolve, reject) => {
+async function forProgramMs(page, ms) {
+  await untilProgramMs(page, await programMs(page) + ms);
+}
+
+// Until the program has been handed the input the page queued: the queue
+// is empty, and program time has moved on twice since (the input taken at
+// one poll is handed over at the take that follows), and a frame is due.
+async function handed(page) {
+  await page.waitForFunction(() => window.dosdeckPage.events.length === 0, null, { timeout: 30000 });
+  for (let i = 0; i < 2; i++) await untilProgramMs(page, await programMs(page) + 0.001);
+  await forProgramMs(page, 50);
+}
+
+async function press(page, key) {
+  await page.keyboard.press(key);
+  await handed(page);
+}
+
+// The session kept for Resume, once the page's writes asked for so far are done.
+const keptNow = async (program) => {
+  await new Promise(requestAnimationFrame);
+  await window.dosdeckPage.sessions.queue;
+  return new Promise((resolve, reject) => {
     const opening = indexedDB.open('dosdeck-sessions', 1);
     opening.onerror = () => reject(opening.error);
     opening.onsuccess = () => {
@@ -79,18 +103,52 @@ function kept(page, name) {
       get.onsuccess = () => resolve(get.result ?? null);
       get.onerror = () => reject(get.error);
     };
-  }), name);
+  });
+};
+
+// Until the session kept for Resume holds so many presses of p, as the page
+// keeps it about a second after the program records it, and a check after
+// the last of them.
+async function untilKept(page, name, presses, what) {
+  const holds = (script) => typeof script === 'string' && (script.match(/^key p$/gm) || []).length === presses
+    && /^check /m.test(script.slice(script.lastIndexOf('\nkey p\n')));
+  const script = await untilAtFrame(page, keptNow, name, holds);
+  assert.ok(holds(script), `${what}; kept: ${script}`);
+  return script;
 }
 
-// A serpent game steered once, then paused, kept long enough for the
-// page to have saved it; the paused screen's hash.
+// Ends a serpent game: Esc, then, once its end box shows, a key for it.
+async function endGame(page) {
+  const playing = await screenHash(page);
+  await page.keyboard.press('Escape');
+  await untilAtFrame(page, canvasHash, null, (shown) => shown !== playing);
+  await page.keyboard.press('Space');
+  return waitForEnd(page);
+}
+
+// Until the message line says so, over the page's loads meanwhile.
+async function untilShown(page, words) {
+  const message = async () => {
+    await new Promise(requestAnimationFrame);
+    return document.getElementById('message').textContent;
+  };
+  const text = await untilAtFrame(page, message, null, (shown) => words.test(shown ?? ''));
+  assert.match(text ?? '', words);
+}
+
+function kept(page, name) {
+  return page.evaluate(keptNow, name);
+}
+
+// A serpent game steered once, then paused, until the page has kept it
+// with the pause; the paused screen's hash.
 async function playAndPause(page) {
   await page.goto(site.origin + '/index.html?program=serpent');
   await waitForFirstFrame(page);
-  await page.keyboard.press('ArrowDown');
-  await page.waitForTimeout(700);
-  await page.keyboard.press('p');
-  await page.waitForTimeout(2500);
+  await press(page, 'ArrowDown');
+  await forProgramMs(page, 650);
+  await press(page, 'p');
+  await untilKept(page, 'serpent', 1, 'the pause is kept');
   return screenHash(page);
 }
 
@@ -110,8 +168,8 @@ describe('Resume', () => {
       await waitForScreen(page, paused, 'the resumed game shows the paused screen');
       assert.equal(await page.isVisible('#resume'), false);
       // Live again: the snake moves on once the pause ends.
-      await page.keyboard.press('p');
-      await page.waitForTimeout(800);
+      await press(page, 'p');
+      await forProgramMs(page, 800);
       assert.notEqual(await screenHash(page), paused);
       assert.equal(await endGame(page), 'serpent — ended');
       assert.equal(await kept(page, 'serpent'), null, 'a session that ended is not kept');
@@ -134,11 +192,9 @@ describe('Resume', () => {
       const box = await page.locator('#canvas').boundingBox();
       await page.mouse.move(box.x + 100, box.y + 100);
       await page.mouse.move(box.x + 101, box.y + 100);
-      await page.keyboard.press('Shift');
-      await page.waitForTimeout(300);
+      await press(page, 'Shift');
       assert.ok(await page.isVisible('#resume'), 'still offered');
-      await page.keyboard.press('p');
-      await page.waitForTimeout(300);
+      await press(page, 'p');
       assert.equal(await page.isVisible('#resume'), false, 'a key the program takes withdraws it');
       const after = await places();
       delete before.resume;
@@ -152,7 +208,7 @@ describe('Resume', () => {
       const tiles = await page.locator('#canvas').boundingBox();
       await page.mouse.move(tiles.x + 100, tiles.y + 100);
       await page.mouse.move(tiles.x + 110, tiles.y + 100);
-      await page.waitForTimeout(300);
+      await handed(page);
       assert.equal(await page.isVisible('#resume'), false, 'a mouse move in tilepair withdraws it');
     });
   });
@@ -299,16 +355,17 @@ function nativeHash(script) {
 }
 
 describe('Rewind', () => {
-  test('a paused game, given nothing and showing nothing new, is not checkpointed every half second', async () => {
+  test('a paused game keeps copies only as the core asks: one a second of program time at most', async () => {
     await withPage(async (page) => {
       await page.goto(site.origin + '/index.html?program=serpent');
       await waitForFirstFrame(page);
-      await page.keyboard.press('p');
-      await page.waitForTimeout(1000);
-      const made = () => page.evaluate(() => window.dosdeckPage.rewinder.checkpointMs.length);
-      const early = await made();
-      await page.waitForTimeout(4000);
-      assert.ok(await made() - early <= 1, `checkpoints made in four paused seconds: ${await made() - early}`);
+      await press(page, 'p');
+      const made = () => page.evaluate(() => window.dosdeckPage.copies.keepMs.length);
+      const [early, from] = [await made(), await programMs(page)];
+      await forProgramMs(page, 4000);
+      const spacing = REWIND.tiers[0].spacingMs;
+      const most = Math.floor((await programMs(page) - from) / spacing) + 1;
+      assert.ok(await made() - early <= most, `copies kept in four paused seconds: ${await made() - early}, at most ${most}`);
     });
   });
 
@@ -321,20 +378,19 @@ describe('Rewind', () => {
       await page.goto(site.origin + '/index.html?program=serpent&record=1');
       await waitForFirstFrame(page);
       await page.evaluate(() => { window.rewindMarker = 'the same page'; });
-      await page.waitForTimeout(300);
-      await page.keyboard.press('p');
-      await page.waitForTimeout(300);
+      await untilProgramMs(page, 300);
+      await press(page, 'p');
       const pausedEarly = await screenHash(page);
-      await page.waitForTimeout(5500);
-      await page.keyboard.press('p');
-      await page.waitForTimeout(1200);
-      await page.keyboard.press('p');
-      await page.waitForTimeout(300);
+      await forProgramMs(page, 5500);
+      await press(page, 'p');
+      const pauseEnded = await programMs(page);
+      await forProgramMs(page, 1200);
+      await press(page, 'p');
       const pausedLate = await screenHash(page);
       assert.notEqual(pausedLate, pausedEarly, 'the snake has moved');
-      await page.waitForTimeout(1200);  // kept for Resume meanwhile
-      const session = await kept(page, 'serpent');
+      const session = await untilKept(page, 'serpent', 3, 'the three pauses are kept for Resume');
       await watchCanvas(page);
+      const pressedAt = await programMs(page);
       await page.keyboard.press('F9');
       await waitForScreen(page, pausedEarly, 'back in the first pause, before the snake moved on');
       assert.equal(await page.evaluate(() => window.rewindMarker), 'the same page', 'the page was not loaded again');
@@ -343,15 +399,15 @@ describe('Rewind', () => {
       assert.equal(seen.length, 2, 'the paused screen until the rewound one, nothing between: ' + seen);
 
       const rewound = await colourHash(page);
-      const target = await page.evaluate(() => window.dosdeckPage.rewinder.timings[0].target);
-      assert.ok(target > 1000 && target < 6000, 'five seconds before the F9, in the first pause: ' + target);
+      const { target } = await page.evaluate(() => window.dosdeckPage.copies.timings[0]);
+      assert.ok(target >= pressedAt - 5000 && target < pressedAt - 5000 + 200 && target < pauseEnded,
+        `five seconds before the F9 (at ${pressedAt}), in the first pause: ${target}`);
       assert.equal(nativeHash(sessionUpTo(session, target)), rewound,
         'the session up to five seconds before the F9, replayed natively, ends on the rewound screen');
-      await page.waitForTimeout(1500);  // the kept session follows the rewound one
-      assert.equal(nativeHash(await kept(page, 'serpent')), rewound, 'Resume would play the rewound session');
+      const rewoundSession = await untilKept(page, 'serpent', 1, 'the kept session follows the rewound one');
+      assert.equal(nativeHash(rewoundSession), rewound, 'Resume would play the rewound session: ' + rewoundSession);
 
-      await page.keyboard.press('p');
-      await page.waitForTimeout(600);
+      await press(page, 'p');
       await page.click('#record');  // stop and keep the recording
       assert.equal(await waitForEnd(page), 'serpent — stopped');
       const recording = await recordingOf(page);
@@ -362,25 +418,24 @@ describe('Rewind', () => {
     });
   });
 
-  // The first checkpoint is made at the program's first wait, which may come
-  // some milliseconds into the session.
+  // The first copy is kept at the program's first poll.
   test('in the first five seconds goes back in place to the start, and a key typed right after F9 reaches it', async () => {
     await withPage(async (page) => {
       await page.goto(site.origin + '/index.html?program=serpent');
       await waitForFirstFrame(page);
       await page.evaluate(() => { window.rewindMarker = 'the same page'; });
-      await page.keyboard.press('ArrowDown');
-      await page.waitForTimeout(400);
-      await page.keyboard.press('p');
-      await page.waitForTimeout(300);
+      await press(page, 'ArrowDown');
+      await forProgramMs(page, 350);
+      await press(page, 'p');
       await page.keyboard.press('F9');
       await page.keyboard.press('p');
       await page.waitForFunction(() => window.dosdeckRewound === 1);
       assert.equal(await page.evaluate(() => window.rewindMarker), 'the same page', 'the page was not loaded again');
-      const { target } = await page.evaluate(() => window.dosdeckPage.rewinder.timings[0]);
+      const { target } = await page.evaluate(() => window.dosdeckPage.copies.timings[0]);
       assert.ok(target < 100, 'back to the start: ' + target);
+      await handed(page);
       const paused = await screenHash(page);
-      await page.waitForTimeout(600);  // four steps of a snake that moved
+      await forProgramMs(page, 600);  // four steps of a snake that moved
       assert.equal(await screenHash(page), paused, 'the p typed after F9 paused the rewound game');
     });
   });
@@ -389,16 +444,15 @@ describe('Rewind', () => {
     await withPage(async (page) => {
       await page.goto(site.origin + '/index.html?program=serpent&record=1');
       await waitForFirstFrame(page);
-      await page.waitForTimeout(300);
-      await page.keyboard.press('p');
-      await page.waitForTimeout(300);
+      await untilProgramMs(page, 300);
+      await press(page, 'p');
       const pausedEarly = await screenHash(page);
-      await page.waitForTimeout(5500);
+      await forProgramMs(page, 5500);
       await page.keyboard.press('p');
-      await page.keyboard.press('ArrowDown');
-      await page.waitForTimeout(2000);
-      await page.keyboard.press('p');
-      await page.waitForTimeout(4000);
+      await press(page, 'ArrowDown');
+      await forProgramMs(page, 2000);
+      await press(page, 'p');
+      await forProgramMs(page, 4000);
       await page.keyboard.press('F9');
       await page.waitForFunction(() => window.dosdeckRewound === 1);
       await page.keyboard.press('F9');
@@ -410,6 +464,32 @@ describe('Rewind', () => {
       const recording = await recordingOf(page);
       assert.equal((recording.match(/^key p$/gm) || []).length, 1, recording);
       assert.equal(nativeHash(recording), rewound, recording);
+    });
+  });
+
+  // A resumed session is played at full speed, and keeps the copies that
+  // live play would have left.
+  test('right after a Resume goes back five seconds into the resumed session, in place', async () => {
+    await withPage(async (page) => {
+      // Paused at the start for twenty seconds, then a stretch of play, paused again.
+      const session = 'time 12:00:00\nwait 300\nkey p\nwait 20000\nkey p\nwait 1500\nkey p\nwait 1500\nlive\n';
+      const liveAt = 23300;
+      await page.goto(site.origin + '/index.html');  // the menu, which keeps no session of its own
+      await keepSession(page, 'serpent', session);
+      await page.goto(site.origin + '/index.html?program=serpent');
+      await waitForFirstFrame(page);
+      await clickAndReload(page, '#resume');
+      await untilProgramMs(page, liveAt);
+      await page.evaluate(() => { window.rewindMarker = 'the same page'; });
+      const pressedAt = await programMs(page);
+      await page.keyboard.press('F9');
+      await page.waitForFunction(() => window.dosdeckRewound === 1);
+      assert.equal(await page.evaluate(() => window.rewindMarker), 'the same page', 'the page was not loaded again');
+      const { target } = await page.evaluate(() => window.dosdeckPage.copies.timings[0]);
+      assert.ok(target >= pressedAt - 5000 && target < pressedAt - 5000 + 200,
+        `five seconds before the F9 (at ${pressedAt}, ${pressedAt - liveAt} ms after the Resume): ${target}`);
+      await forProgramMs(page, 50);
+      assert.equal(await colourHash(page), nativeHash(sessionUpTo(session, target)), 'the screen of the first pause');
     });
   });
 });

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { PALETTE } from '../shared.js';
+import { PALETTE, REWIND } from '../shared.js';
 import { linkFragment } from '../share.js';
 import { cutAt, msToNs, readTape, thinChecks } from '../tape.js';
 import { longSession } from '../tools/long_session.mjs';
@@ -248,10 +248,15 @@ describe('a live session on the timeline', () => {
       await page.waitForFunction(() => window.dosdeckFirstFrameMs !== undefined);
       await page.keyboard.press('p');
       await page.waitForFunction(() => window.dosdeckPage.tape.positionMs > 6500);
+      const pressedAt = await page.evaluate(() => window.dosdeckPage.tape.positionMs);
       await page.keyboard.press('F9');
       await page.waitForSelector('#tape-marks .mark');
-      const mark = await page.evaluate(() => window.dosdeckPage.tape.markMs[0]);
-      assert.ok(mark > 1000, `F9 went back to ${mark} ms`);
+      // The mark is where the core went back to: the target of the copy it woke.
+      const { mark, target } = await page.evaluate(() => ({
+        mark: window.dosdeckPage.tape.markMs[0], target: window.dosdeckPage.copiesKept.timings.at(-1).target }));
+      assert.equal(mark, target);
+      // In whole nanoseconds, as the session's times are: 6513.8 - 5000 is not 1513.8 in floating point.
+      assert.ok(msToNs(mark) >= msToNs(pressedAt) - msToNs(REWIND.spanMs), `F9 at ${pressedAt} ms or after went back to ${mark} ms`);
       await page.waitForFunction(() => window.dosdeckPage.tape.positionMs > 3000
         && /check /.test(window.dosdeckPage.module.FS.readFile('/session/recording.txt', { encoding: 'utf8' })));
       await Promise.all([page.waitForNavigation(), page.evaluate(() => {
@@ -262,6 +267,25 @@ describe('a live session on the timeline', () => {
       await page.waitForFunction(() => window.dosdeckArrivedAt !== undefined);
       assert.equal(await page.textContent('#tape-play'), 'Play');
       assert.ok(await page.isVisible('#tape-take'));
+      await page.waitForSelector('#tape-marks .mark');
+      const watched = await page.evaluate(() => window.dosdeckPage.tape.markMs);
+      assert.equal(watched.length, 1);
+      assert.ok(Math.abs(watched[0] - mark) < 1e-3, `the watched session's mark ${watched[0]} ms, live ${mark} ms`);
+    });
+  });
+
+  test('has no mark for an F9 the core could not carry out, with no copy left to go back to', async () => {
+    await site.withPage(async (page) => {
+      await page.goto(`${site.origin}/index.html?program=blockfall`);
+      await page.waitForFunction(() => window.dosdeckFirstFrameMs !== undefined);
+      await page.keyboard.press('p');
+      await page.waitForFunction(() => window.dosdeckPage.tape.positionMs > 6500);
+      // The copies gone, as if let go: the core finds none to wake and says so.
+      await page.evaluate(() => window.dosdeckPage.copiesKept.kept.clear());
+      await page.keyboard.press('F9');
+      await page.waitForFunction(() => window.dosdeckPage.errors.some((line) => /cannot rewind/.test(line)));
+      assert.deepEqual(await page.evaluate(() => window.dosdeckPage.tape.markMs), []);
+      assert.equal(await page.locator('#tape-marks .mark').count(), 0);
     });
   });
 });

@@ -1,11 +1,13 @@
 // The page's parts that need no browser: the terminal's line discipline,
 // the screen's size, the table of programs.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { describe, test } from 'node:test';
 
 import { centreOnDevicePixels, deviceStep, fitScreen } from '../fit.js';
 import { LineInput } from '../line_input.js';
-import { AnswerLog } from '../rewinder.js';
+import { bytesKept, canWake, keepCopy, putBack } from '../program_copy.js';
+import { scriptSpanMs } from '../copies.js';
 import { parsePrograms } from '../table.js';
 
 // A program as the backend runs it: woken by input, it takes what waits and
@@ -160,36 +162,118 @@ describe('the table of programs', () => {
   });
 });
 
-describe('the answers a rewind gives again', () => {
-  // Against a plain array: answers cut off after a rewind's landing and let
-  // go before the oldest checkpoint, across the log's chunk boundaries.
-  test('are the ones given, by their index, however cut and let go', () => {
-    const log = new AnswerLog();
-    const given = [];
-    let oldest = 0;
-    let seed = 7;
-    const random = (n) => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return seed % n;
-    };
-    for (let round = 0; round < 60; round++) {
-      for (let i = random(150000); i > 0; i--) {
-        log.push(given.length);
-        given.push(given.length);
-      }
-      if (random(2)) {
-        const cut = oldest + random(given.length - oldest + 1);
-        log.cutAt(cut);
-        given.length = cut;
-      }
-      if (random(2)) {
-        const kept = oldest + random(given.length - oldest + 1);
-        log.dropBefore(kept);
-        oldest = kept;
-      }
-      assert.equal(log.end, given.length);
-      for (let i = oldest; i < given.length; i += 997) assert.equal(log.at(i), given[i]);
-      if (given.length > oldest) assert.equal(log.at(given.length - 1), given.length - 1);
+describe('the input handed to a woken copy', () => {
+  test('spans the program time of its waits, to the target', () => {
+    for (const [script, ms] of [
+      ['# dosdeck: serpent rewound\nlive\n', 0],
+      ['# dosdeck: serpent rewound\nwait 150\nkey Down\nwait 2.5\nkey p\nlive\n', 152.5],
+      ['wait 0.000001\nmouse 1 2\nwait 999.999999\nlive\n', 1000],
+      ['key wait\nwait 10\n', 10],
+    ]) assert.ok(Math.abs(scriptSpanMs(script) - ms) < 1e-9, `${JSON.stringify(script)}: ${scriptSpanMs(script)}`);
+  });
+});
+
+// A program's memory and the rest of it, as library.js's dosdeckMachine gives them.
+function machineOver(memory) {
+  const machine = {
+    memory: () => memory,
+    waiting: () => ({ stack: machine.stack, files: [...machine.files] }),
+    waitAgain: (waiting) => { machine.stack = waiting.stack; },
+    sameFiles: (waiting) => waiting.files.length === machine.files.length && waiting.files.every((f, i) => f === machine.files[i]),
+    stack: 0,
+    files: ['stdin'],
+  };
+  return machine;
+}
+
+const KIB64 = 65536;
+
+describe('a copy of the program', () => {
+  test('puts back every byte and the wait, over later writes, growth and cleared pages', () => {
+    let memory = new Uint8Array(4 * KIB64);
+    const machine = machineOver(memory);
+    memory[5] = 1;
+    memory[2 * KIB64 + 7] = 2;
+    machine.stack = 1000;
+    const copy = keepCopy(machine, null);
+    const expected = Uint8Array.from(memory);
+    memory[5] = 9;                 // a page changed
+    memory[KIB64 + 3] = 4;         // a page of zeros written
+    memory.fill(0, 2 * KIB64, 3 * KIB64);  // a page cleared
+    machine.stack = 2000;
+    const grown = new Uint8Array(6 * KIB64);  // the memory grown since
+    grown.set(memory);
+    grown[5 * KIB64 + 1] = 8;
+    memory = grown;
+    machine.memory = () => memory;
+    putBack(machine, copy);
+    assert.deepEqual(memory.subarray(0, expected.length), expected);
+    assert.ok(memory.subarray(expected.length).every((byte) => byte === 0), 'the grown part is as it was: unused');
+    assert.equal(machine.stack, 1000);
+  });
+
+  test('shares the pages that did not change with the copy before, and keeps none of zeros', () => {
+    const memory = new Uint8Array(8 * KIB64);
+    const machine = machineOver(memory);
+    memory.fill(1, 0, 3 * KIB64);
+    const first = keepCopy(machine, null);
+    memory[KIB64] = 2;
+    const second = keepCopy(machine, first);
+    assert.equal(second.pages[0], first.pages[0]);
+    assert.notEqual(second.pages[1], first.pages[1]);
+    assert.equal(second.pages[2], first.pages[2]);
+    assert.equal(bytesKept([first, second]), 5 * KIB64, 'three pages of ones, the changed one, and one page for all the zeros');
+  });
+
+  test('wakes only while the program has the files it had', () => {
+    const machine = machineOver(new Uint8Array(KIB64));
+    const copy = keepCopy(machine, null);
+    assert.ok(canWake(machine, copy));
+    machine.files.push('recording');
+    assert.ok(!canWake(machine, copy));
+  });
+});
+
+// library.js, as emscripten's compiler reads it, with its compile-time parts left out.
+function runtimeCheck(runtime) {
+  let library = null;
+  const source = fs.readFileSync(new URL('../../platform/hosts/web/library.js', import.meta.url), 'utf8')
+    .replace(/\{\{\{[^}]*\}\}\}/g, '0');
+  new Function('mergeInto', 'LibraryManager', source)((target, added) => { library = added; }, { library: {} });
+  const names = Object.keys(runtime);
+  return new Function(...names, `return (${library.$dosdeckRuntimeMissing})();`)(...names.map((name) => runtime[name]));
+}
+
+describe('the start-up check of the runtime', () => {
+  const sound = () => ({
+    Asyncify: { handleSleep() {}, currData: null },
+    stackSave() {},
+    stackRestore() {},
+    TTY: { default_tty_ops: { put_char() {} }, default_tty1_ops: { put_char() {} } },
+    SYSCALLS: { calculateAt() {} },
+    PATH_FS: { resolve() {} },
+    FS: { ErrnoError: function ErrnoError() {}, streams: [] },
+    dosdeckFileSizesKept: () => true,
+  });
+
+  test('passes a runtime that has every part', () => {
+    assert.deepEqual(runtimeCheck(sound()), []);
+  });
+
+  test('names each part a runtime lacks', () => {
+    for (const [spoil, name] of [
+      [(r) => { delete r.Asyncify.currData; }, 'Asyncify.currData'],
+      [(r) => { delete r.Asyncify.handleSleep; }, 'Asyncify.handleSleep'],
+      [(r) => { r.stackRestore = undefined; }, 'stackRestore'],
+      [(r) => { r.TTY.default_tty_ops = undefined; }, 'TTY.default_tty_ops'],
+      [(r) => { r.TTY.default_tty1_ops.put_char = null; }, 'TTY.default_tty1_ops'],
+      [(r) => { r.SYSCALLS.calculateAt = undefined; }, 'SYSCALLS.calculateAt'],
+      [(r) => { r.FS.streams = new Map(); }, 'FS.streams'],
+      [(r) => { r.dosdeckFileSizesKept = () => false; }, 'FSNode.usedBytes'],
+    ]) {
+      const runtime = sound();
+      spoil(runtime);
+      assert.deepEqual(runtimeCheck(runtime), [name]);
     }
   });
 });

@@ -18,7 +18,7 @@ import { commandLine } from './command_line.mjs';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const PAGE = ['style.css', 'manifest.webmanifest', 'page.js', 'table.js', 'shared.js', 'catalogue.js', 'player.js', 'screen.js',
-  'fit.js', 'line_input.js', 'drive_c.js', 'touch_keys.js', 'gamepad.js', 'terminal.js', 'saved_sessions.js', 'rewinder.js',
+  'fit.js', 'line_input.js', 'drive_c.js', 'touch_keys.js', 'gamepad.js', 'terminal.js', 'saved_sessions.js', 'program_copy.js', 'copies.js',
   'tape.js', 'share.js', 'timeline.js', 'watch.js'];
 const COMPRESSED = new Set(['.html', '.js', '.mjs', '.css', '.wasm', '.svg', '.bmp', '.webmanifest', '.txt']);
 const brotli = promisify(zlib.brotliCompress);

@@ -5,7 +5,7 @@
 // live, plays on live for a few seconds, and then gets F9.
 //
 // The figure is from the F9 key to the rewound screen: in place, where the
-// rewinder has taken the program back; on a site that loads itself again
+// page has woken a copy of the program; on a site that loads itself again
 // to rewind, where the loaded page's program first waits in real time,
 // live again. The time the resumed session took to replay is given too:
 // what a rewind that replays the whole session costs.
@@ -126,23 +126,22 @@ async function oneRewind(context, origin, program, minutes) {
       await page.waitForTimeout(20);
       result = await page.evaluate((count) => {
         if ((window.dosdeckRewound || 0) > count) {
-          const timing = window.dosdeckPage.rewinder.timings.at(-1);
-          return { ms: timing.startedMs + timing.ms - window.benchF9, back: timing.back, restoredMs: timing.restoredMs, replayedMs: timing.ms - timing.restoredMs, leftMs: timing.startedMs - window.benchF9 };
+          const timing = window.dosdeckPage.copies.timings.at(-1);
+          return { ms: timing.startedMs + timing.ms - window.benchF9, restoredMs: timing.restoredMs, replayedMs: timing.ms - timing.restoredMs, leftMs: timing.startedMs - window.benchF9 };
         }
         if (window.benchLive !== undefined && sessionStorage.getItem('bench-f9') && !window.benchMarker)
           return { ms: window.benchLive - Number(sessionStorage.getItem('bench-f9')), reloaded: true };
         return null;
       }, before).catch(() => null);
     }
-    const { memory, checkpoints, kept } = await page.evaluate(() => {
-      const { module, rewinder } = window.dosdeckPage;
-      if (!rewinder) return { memory: module.HEAPU8.length };
-      const costs = rewinder.checkpointMs.slice(-10);
-      const pages = new Set(rewinder.checkpoints.flatMap((c) => c.pages));
+    const { memory, checkpoints, copies, kept } = await page.evaluate(() => {
+      const { module, copiesKept } = window.dosdeckPage;
+      if (!copiesKept) return { memory: module.HEAPU8.length };
+      const costs = copiesKept.keepMs.slice(-10);
       return { memory: module.HEAPU8.length, checkpoints: costs.reduce((a, b) => a + b, 0) / costs.length,
-        kept: [...pages].reduce((sum, page) => sum + page.length, 0) + rewinder.checkpoints.length * 1228800 };
+        copies: copiesKept.kept.size, kept: copiesKept.bytesKept };
     });
-    return { replayMs, memory, checkpoints, kept, ...result };
+    return { replayMs, memory, checkpoints, copies, kept, ...result };
   } finally {
     await page.close();
   }
@@ -192,7 +191,7 @@ for (const name of cases) {
     + `${Math.max(...ms).toFixed(0)} ms of ${rounds}${runs[0].reloaded ? ' (the page loaded again)' : ''}; `
     + `resumed replay ${(median(runs.map((r) => r.replayMs)) / 1000).toFixed(1)} s; `
     + `program memory ${(runs[0].memory / 1048576).toFixed(0)} MiB`
-    + (runs[0].checkpoints === undefined ? '' : `; a checkpoint ${median(runs.map((r) => r.checkpoints)).toFixed(1)} ms, `
-      + `checkpoints kept at most ${(Math.max(...runs.map((r) => r.kept)) / 1048576).toFixed(0)} MiB`));
+    + (runs[0].checkpoints === undefined ? '' : `; a copy ${median(runs.map((r) => r.checkpoints)).toFixed(1)} ms, `
+      + `${runs[0].copies} copies kept, at most ${(Math.max(...runs.map((r) => r.kept)) / 1048576).toFixed(0)} MiB`));
 }
 server.close();

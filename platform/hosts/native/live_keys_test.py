@@ -25,9 +25,11 @@ import sys
 import threading
 import time
 
-from xwindow import find_window, private_display, require
+from xwindow import private_display, require, window_of_process
 
 ROUNDS = 3
+# A bound on waiting for a program to end, reached only when a key was lost.
+PATIENCE = 60
 # (key, seconds to wait after it) for each game.
 PLAYS = {
     # p starts the game at its opening pause, p pauses it, p resumes it, Esc ends it, Space closes the end screen.
@@ -56,7 +58,7 @@ def send(env, window, way, key, apart):
         subprocess.run(["xdotool", "key", *target, key], env=env, capture_output=True)
 
 
-def one_run(program, way, recorded, apart, env, folder, cwd, x):
+def one_run(program, way, recorded, apart, display_name, env, folder, cwd, x):
     from Xlib import X
     what = f"{program}, {way}, {'apart' if apart else 'together'}{', recorded' if recorded else ''}"
     assert not keys_down(x), f"{what}: the X server holds keys {keys_down(x)} down before the run"
@@ -65,8 +67,8 @@ def one_run(program, way, recorded, apart, env, folder, cwd, x):
     process = subprocess.Popen([os.path.join(os.path.abspath(sys.argv[1]), program)], cwd=cwd, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=settings)
     try:
-        window = find_window(env, program, process)
-        time.sleep(0.4)
+        # A window not yet viewable has not yet taken the keys sent to it.
+        window = window_of_process(display_name, env, process, program)
         if way == "XSendEvent":
             x.set_input_focus(X.NONE, X.RevertToNone, X.CurrentTime)
             x.sync()
@@ -74,9 +76,9 @@ def one_run(program, way, recorded, apart, env, folder, cwd, x):
             send(env, window, way, key, apart)
             time.sleep(pause)
         try:
-            process.wait(timeout=5)
+            process.wait(timeout=PATIENCE)
         except subprocess.TimeoutExpired:
-            return f"{what}: still running 5 s after its last key"
+            return f"{what}: still running {PATIENCE} s after its last key"
         if process.returncode != 0:
             return f"{what}: ended with {process.returncode}: {process.stderr.read()}"
         if recorded:
@@ -100,7 +102,7 @@ def one_display(program, way, failures):
             cwd = sys.argv[2] if program == "tilepair" else folder
             for round_number in range(ROUNDS):
                 for recorded in (False, True):
-                    failure = one_run(program, way, recorded, round_number % 2 == 1, env, folder, cwd, x)
+                    failure = one_run(program, way, recorded, round_number % 2 == 1, name, env, folder, cwd, x)
                     if failure:
                         failures.append(failure)
     except Exception as error:  # a thread's own failure, reported with the rest

@@ -2,19 +2,79 @@
 // the module as Module.dosdeckPage, which owns the canvas, the terminal, the
 // input queues and drive C:.
 mergeInto(LibraryManager.library, {
-  dosdeck_web_attach__deps: ['$TTY', '$Asyncify'],
+  // What the page's copies of a program rest on beyond its memory: parts of
+  // this emscripten's runtime that it documents nowhere. The build takes only
+  // the version this was written for (platform/CMakeLists.txt); here each part
+  // is looked for before the program starts, so that a runtime whose parts
+  // differ stops with their names instead of rewinding or writing drive C:
+  // wrongly later.
+  $dosdeckRuntimeMissing__deps: ['$TTY', '$Asyncify', '$FS', '$PATH_FS', '$SYSCALLS', '$dosdeckFileSizesKept'],
+  $dosdeckRuntimeMissing: function () {
+    var wanted = {
+      'Asyncify.handleSleep': typeof Asyncify.handleSleep === 'function',
+      'Asyncify.currData': 'currData' in Asyncify,
+      'stackSave': typeof stackSave === 'function',
+      'stackRestore': typeof stackRestore === 'function',
+      'TTY.default_tty_ops': !!TTY.default_tty_ops && typeof TTY.default_tty_ops.put_char === 'function',
+      'TTY.default_tty1_ops': !!TTY.default_tty1_ops && typeof TTY.default_tty1_ops.put_char === 'function',
+      'SYSCALLS.calculateAt': typeof SYSCALLS.calculateAt === 'function',
+      'PATH_FS.resolve': typeof PATH_FS.resolve === 'function',
+      'FS.ErrnoError': typeof FS.ErrnoError === 'function',
+      'FS.streams': Array.isArray(FS.streams),
+    };
+    var missing = Object.keys(wanted).filter(function (name) { return !wanted[name]; });
+    if (missing.length === 0 && !dosdeckFileSizesKept()) missing.push('FSNode.usedBytes');
+    return missing;
+  },
+
+  // Where a copy puts a file back, its size lies in its node.
+  $dosdeckFileSizesKept__deps: ['$FS'],
+  $dosdeckFileSizesKept: function () {
+    var name = '/tmp/dosdeck-runtime-probe';
+    FS.writeFile(name, 'abc');
+    var stream = FS.open(name, 'r');
+    var kept = stream.node.usedBytes === 3;
+    FS.close(stream);
+    FS.unlink(name);
+    return kept;
+  },
+
+  dosdeck_web_attach__deps: ['$TTY', '$Asyncify', '$FS', '$dosdeckRuntimeMissing'],
   dosdeck_web_attach: function () {
+    var missing = dosdeckRuntimeMissing();
+    if (missing.length)
+      throw new Error('this emscripten runtime is not the one the page was built for (' + {{{ JSON.stringify(EMSCRIPTEN_VERSION) }}} +
+        '): it lacks ' + missing.join(', '));
     var page = Module['dosdeckPage'];
     // While the program waits, all it is lies in its memory, the C stack
-    // pointer and the call stack saved for the wait: the page keeps copies
-    // of them to take the program back to such a moment, and wakes it there.
+    // pointer, the call stack saved for the wait and where its open files
+    // stand: web/program_copy.js keeps copies of them to take the program
+    // back to such a moment, and wakes it there.
     Module['dosdeckMachine'] = {
       memory: function () { return HEAPU8; },
-      waiting: function () { return { stack: stackSave(), saved: Asyncify.currData }; },
+      waiting: function () {
+        return {
+          stack: stackSave(),
+          saved: Asyncify.currData,
+          files: FS.streams.filter(Boolean).map(function (stream) {
+            return { stream: stream, position: stream.position, size: stream.node.usedBytes };
+          }),
+        };
+      },
       // Once the memory is as it was.
       waitAgain: function (waiting) {
         stackRestore(waiting.stack);
         Asyncify.currData = waiting.saved;
+        waiting.files.forEach(function (file) {
+          file.stream.position = file.position;
+          if (file.size !== undefined) file.stream.node.usedBytes = file.size;
+        });
+      },
+      // Whether the program's open files are still the ones it had then.
+      sameFiles: function (waiting) {
+        var streams = FS.streams.filter(Boolean);
+        return streams.length === waiting.files.length &&
+          waiting.files.every(function (file, i) { return file.stream === streams[i]; });
       },
       programMs: function () { return Module['_dosdeck_web_program_ms'](); },
     };
@@ -72,6 +132,36 @@ mergeInto(LibraryManager.library, {
 
   dosdeck_web_now: function () {
     return Module['dosdeckPage'].now();
+  },
+
+  // Copies of the program, kept and woken by the page's Copies (copies.js):
+  // both calls give the thread back, so that the page sees the program
+  // whole, with no compiled code running.
+  dosdeck_web_keep_copy__deps: ['$Asyncify'],
+  dosdeck_web_keep_copy: function (id) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module['dosdeckPage'].keepCopy(id, wakeUp);
+    });
+  },
+
+  dosdeck_web_wake_copy__deps: ['$Asyncify'],
+  dosdeck_web_wake_copy: function (id, input) {
+    var script = UTF8ToString(input);
+    return Asyncify.handleSleep(function (wakeUp) {
+      if (!Module['dosdeckPage'].wakeCopy(id, script)) wakeUp(0);
+    });
+  },
+
+  dosdeck_web_drop_copy: function (id) {
+    Module['dosdeckPage'].dropCopy(id);
+  },
+
+  dosdeck_web_handed_size: function () {
+    return lengthBytesUTF8(Module['dosdeckPage'].handedInput()) + 1;
+  },
+
+  dosdeck_web_take_handed: function (buffer, size) {
+    stringToUTF8(Module['dosdeckPage'].takeHandedInput(), buffer, size);
   },
 
   dosdeck_web_wait__deps: ['$Asyncify'],

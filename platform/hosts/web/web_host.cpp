@@ -2,6 +2,8 @@
 // input. Headless, it plays a script as fast as it can, as the native
 // headless host does.
 #include <chrono>
+#include <optional>
+#include <string>
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -59,6 +61,22 @@ public:
     void set_stdout_colored(bool) override { }
     // A program starts afresh in a page of its own: the page loads itself again.
     void start_over(const std::string& script) override { dosdeck_web_start_over(script.c_str()); }
+    // Copies of the program's memory, kept and woken by the page.
+    bool keep_copies() override { return true; }
+    std::optional<std::string> keep_copy(uint64_t id) override
+    {
+        if (dosdeck_web_keep_copy(static_cast<double>(id)) == 0)
+            return std::nullopt;
+        std::string input(static_cast<size_t>(dosdeck_web_handed_size()), '\0');
+        dosdeck_web_take_handed(input.data(), static_cast<int>(input.size()));
+        input.pop_back();
+        return input;
+    }
+    bool wake_copy(uint64_t id, const std::string& input) override
+    {
+        return dosdeck_web_wake_copy(static_cast<double>(id), input.c_str()) != 0;
+    }
+    void drop_copy(uint64_t id) override { dosdeck_web_drop_copy(static_cast<double>(id)); }
     // The page stops a program with its Stop button, not with a signal.
     int stop_signal() const override { return 0; }
 
@@ -69,7 +87,7 @@ private:
 
 }  // namespace
 
-// Program time, in milliseconds, for the page: where a wait is in the session.
+// Program time, in milliseconds, for the page: the moment of each copy it keeps.
 extern "C" EMSCRIPTEN_KEEPALIVE double dosdeck_web_program_ms()
 {
     return std::chrono::duration<double, std::milli>(Session::current().clock().now()).count();

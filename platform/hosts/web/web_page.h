@@ -1,6 +1,7 @@
 // The calls into the page that hosts the program (library.js puts them on
-// the page's side). All of them return at once except dosdeck_web_wait,
-// which gives the browser its thread back through Asyncify.
+// the page's side). All of them return at once except dosdeck_web_wait and
+// the two calls of the program's copies, which give the browser its thread
+// back through Asyncify.
 #pragma once
 
 #include <chrono>
@@ -27,8 +28,7 @@ int dosdeck_web_read_stdin(uint8_t* buffer, int size);
 // Raw: each key as typed. Not raw: lines, echoed and edited by the page.
 void dosdeck_web_set_raw(int raw);
 
-// The real clock, in milliseconds. Every reading of it goes through the page,
-// which can play a stretch of the session back to the program, clock and all.
+// The real clock, in milliseconds, as the page reads it.
 double dosdeck_web_now();
 
 // Until the milliseconds have passed or the page's next input, whichever is
@@ -38,6 +38,19 @@ void dosdeck_web_wait(double milliseconds);
 // The program is to start afresh and play this script, which ends in live;
 // the page takes it from there and wakes the program no more.
 void dosdeck_web_start_over(const char* script);
+
+// Keeps a copy of the program as copy `id`: 0 at once in the run that goes
+// on; 1 in the copy, once dosdeck_web_wake_copy woke it, with the input it
+// was handed waiting in the page (dosdeck_web_take_handed).
+int dosdeck_web_keep_copy(double id);
+// Wakes copy `id` with `input` and never returns; 0, at once, when that copy
+// is gone.
+int dosdeck_web_wake_copy(double id, const char* input);
+void dosdeck_web_drop_copy(double id);
+// The input handed to a woken copy: its size in bytes with the closing zero,
+// then the bytes.
+int dosdeck_web_handed_size();
+void dosdeck_web_take_handed(char* buffer, int size);
 }
 
 // The page's clock as the host's real clock.
