@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { DONE, DRIVE_C, PROGRAMS, corpus, corpusSessions, digests, openBrowser, pageUrl, sessionEnd, waitForEnd,
+import { DONE, DRIVE_C, PROGRAMS, corpus, corpusSessions, digests, openBrowser, pageUrl, pickFile, sessionEnd, waitForEnd,
   withoutControlSequences } from './harness.mjs';
 
 // The sessions the page cannot play, and why: the one place they are listed.
