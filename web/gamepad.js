@@ -66,7 +66,7 @@ export function padHelp(table, program) {
 }
 
 // The pads plugged in now: getGamepads() leaves an empty place for one unplugged.
-function connectedPads() {
+export function connectedPads() {
   return [...(navigator.getGamepads ? navigator.getGamepads() : [])].filter((pad) => pad && pad.connected);
 }
 

@@ -6,10 +6,11 @@
 // until the deadline or the next input.
 import { Copies, scriptSpanMs } from './copies.js';
 import { DriveC } from './drive_c.js';
-import { attachGamepads, padHelp, parsePadTable } from './gamepad.js';
+import { attachGamepads, connectedPads, padHelp, parsePadTable } from './gamepad.js';
 import { LineInput } from './line_input.js';
 import { ScreenView } from './screen.js';
 import { SavedSessions } from './saved_sessions.js';
+import { holdsSession } from './share.js';
 import { BUTTON, EVENT, KEY_NAMES, MODIFIER, REWIND, SCREEN_HEIGHT, SCREEN_WIDTH, TERMINAL_BYTES } from './shared.js';
 import { loadTerminal } from './terminal.js';
 import { isTouchDevice, showTouchKeys } from './touch_keys.js';
@@ -37,6 +38,11 @@ const KEEP_SESSION_MS = 1000;
 // once, or that the kept session was dropped.
 const CONTINUE = 'dosdeck-continue-';
 const DROPPED = 'dosdeck-dropped-';
+// Why a kept session was dropped, as the page loaded next tells it.
+const DROP_REASON = {
+  changed: 'no longer plays as it was played (the site has changed since)',
+  unreadable: 'cannot be read as a session',
+};
 
 const byId = (id) => document.getElementById(id);
 
@@ -100,6 +106,7 @@ class Player {
     this.canvas = byId('canvas');
     this.canvas.width = SCREEN_WIDTH;
     this.canvas.height = SCREEN_HEIGHT;
+    this.canvas.setAttribute('aria-label', `${program.name}'s screen`);
     this.context = this.canvas.getContext('2d', { alpha: false });
     this.image = this.context.createImageData(SCREEN_WIDTH, SCREEN_HEIGHT);
     this.events = [];
@@ -119,11 +126,12 @@ class Player {
     this.stdin = new LineInput((text) => this.terminal && this.terminal.write(text), () => this.wake());
     this.sessions = new SavedSessions();
     // Saved only once the player is done with the Resume that is on offer.
-    this.keepingSession = options.keepsSession && options.saved === null;
+    this.keepingSession = options.keepsSession && options.saved === null && !options.anotherTab;
     this.keptText = null;
     this.keptStamp = null;
     this.keptAt = -Infinity;
     this.keepTimer = null;
+    this.keepProblem = null;
     this.recordingNode = null;
     this.leaving = false;
     this.copiesKept = null;
@@ -161,7 +169,10 @@ class Player {
     byId('file-drop').hidden = true;
     if (this.terminal) this.terminal.hide();
     this.view.showCanvas();
-    this.canvas.focus();
+    // Given the keyboard as the program opens its screen, the screen needs no ring to say so.
+    this.canvas.classList.add('quiet');
+    this.canvas.addEventListener('blur', () => this.canvas.classList.remove('quiet'), { once: true });
+    this.canvas.focus({ preventScroll: true });
   }
 
   close() {
@@ -278,7 +289,7 @@ class Player {
     clearTimeout(this.keepTimer);
     try {
       if (script === null) {
-        await this.sessions.drop(this.program.name);
+        if (!this.options.anotherTab) await this.sessions.drop(this.program.name);
       } else {
         await this.sessions.save(this.program.name, script);
         sessionStorage.setItem(CONTINUE + this.program.name, '1');
@@ -330,13 +341,21 @@ class Player {
     const text = this.module.FS.readFile(FILES.recording, { encoding: 'utf8' });
     if (text === this.keptText) return;
     this.keptText = text;
-    this.sessions.save(this.program.name, text + 'live\n').catch(() => {});
+    this.sessions.save(this.program.name, text + 'live\n').catch((error) => this.keepFailed(error));
+  }
+
+  // Told once: the session goes on, but a reload would lose it.
+  keepFailed(error) {
+    if (this.keepProblem) return;
+    this.keepProblem = error;
+    const why = error && error.name === 'QuotaExceededError' ? "the browser's storage for this site is full" : String(error);
+    showMessage(`Resume cannot be kept for this session of ${this.program.name}: ${why}.`, true);
   }
 
   // Playing on afresh gives up the session that Resume would have played.
   // The button keeps its place, so that nothing moves under the pointer.
   withdrawResume() {
-    this.keepingSession = true;
+    this.keepingSession = !this.options.anotherTab;
     byId('resume').classList.add('withdrawn');
   }
 
@@ -443,18 +462,24 @@ class Player {
   }
 
   // A session that ended is not resumed. One whose replay found another
-  // screen than the one it recorded is dropped, and the program starts afresh.
+  // screen than the one it recorded, or a line it could not read, is
+  // dropped, and the program starts afresh.
   sessionEnded(status, stopped) {
     clearTimeout(this.keepTimer);
     byId('rewind').hidden = true;
     byId('resume').hidden = true;
     if (this.leaving) return;
-    if (this.options.resume !== undefined && status === 3 && !stopped) {
-      sessionStorage.setItem(DROPPED + this.program.name, '1');
+    if (this.options.resume !== undefined && !stopped && (status === 3 || this.scriptFailed())) {
+      sessionStorage.setItem(DROPPED + this.program.name, status === 3 ? DROP_REASON.changed : DROP_REASON.unreadable);
       this.leaveFor(null);
       return;
     }
     if (this.keepingSession) this.sessions.drop(this.program.name).catch(() => {});
+  }
+
+  // Whether the program stopped at a line of its input script it could not take.
+  scriptFailed() {
+    return this.errors.some((line) => line.includes(FILES.input + ':'));
   }
 
   // The message line and the title.
@@ -500,7 +525,7 @@ class Player {
 
   // Where the keyboard works the page: the screen or the terminal.
   focusScreen() {
-    if (this.graphicsOpen || (this.graphicsSeen && !this.terminal)) this.canvas.focus();
+    if (this.graphicsOpen || (this.graphicsSeen && !this.terminal)) this.canvas.focus({ preventScroll: true });
     else if (this.terminal) this.terminal.focus();
   }
 
@@ -551,7 +576,7 @@ class Player {
     this.canvas.addEventListener('mousedown', (event) => {
       if (event.button !== 0 && event.button !== 2) return;
       event.preventDefault();
-      this.canvas.focus();
+      this.canvas.focus({ preventScroll: true });
       held.add(event.button);
       this.pointerAt(event);
       this.push(EVENT.button, [buttonOf(event), 1, 0]);
@@ -653,10 +678,30 @@ async function gather(program, params) {
   return options;
 }
 
+// How long a page loaded again waits for the one before it to let go of its session.
+const SESSION_HANDOVER_MS = 500;
+
+// Whether this tab is the one that keeps the program's session, for as long
+// as it is open: one tab of a program at a time, so that two do not write
+// over each other's. A browser without locks has every tab keep it.
+function holdSession(name) {
+  if (!navigator.locks) return Promise.resolve(true);
+  const waiting = new AbortController();
+  setTimeout(() => waiting.abort(), SESSION_HANDOVER_MS);
+  return new Promise((resolve) => {
+    navigator.locks.request('dosdeck-session-' + name, { signal: waiting.signal }, () => {
+      resolve(true);
+      return new Promise(() => {});  // held until the page goes
+    }).catch(() => resolve(false));
+  });
+}
+
 // The session kept from before, played on at once after a rewind or a
 // Resume, else offered; and whether the last one was dropped.
 async function gatherSession(program, options) {
   options.saved = null;
+  options.anotherTab = !(await holdSession(program.name));
+  if (options.anotherTab) return;
   try {
     options.saved = await new SavedSessions().load(program.name);
   } catch (error) {
@@ -664,8 +709,14 @@ async function gatherSession(program, options) {
   }
   const continuing = sessionStorage.getItem(CONTINUE + program.name) !== null;
   sessionStorage.removeItem(CONTINUE + program.name);
-  options.dropped = sessionStorage.getItem(DROPPED + program.name) !== null;
+  options.dropped = sessionStorage.getItem(DROPPED + program.name);
   sessionStorage.removeItem(DROPPED + program.name);
+  // Only text is a session: anything else in the store is no one's to play.
+  if (options.saved !== null && typeof options.saved !== 'string') {
+    options.saved = null;
+    options.dropped = DROP_REASON.unreadable;
+    await new SavedSessions().drop(program.name).catch(() => {});
+  }
   if (continuing && options.saved !== null) {
     options.resume = options.saved;
     options.saved = null;
@@ -739,6 +790,44 @@ function offerFilePicking(player) {
   });
 }
 
+// Whether the page plays a session to be watched, by its address alone.
+function watching(params) {
+  return holdsSession(location.hash) || params.get('watch') === '1';
+}
+
+// The bar's buttons in their places from the first paint, as far as the
+// address tells them, so that nothing moves down once the program has
+// loaded: Resume keeps a place of its own until the store says whether
+// there is a session to offer.
+function placeControls(program, params) {
+  const scripted = params.has('input') || watching(params);
+  byId('controls').hidden = false;
+  byId('fullscreen').hidden = !program.graphical || !document.fullscreenEnabled;
+  byId('record').hidden = !program.graphical || scripted;
+  if (params.get('record') === '1') byId('record').textContent = 'Stop and keep the recording';
+  const keeps = program.rewinds && !scripted;
+  byId('rewind').hidden = !keeps;
+  byId('resume').hidden = !keeps;
+  byId('resume').classList.toggle('withdrawn', keeps);
+  placeTape(program, params, keeps);
+  // On a touch screen the phone's own keyboard comes up only for a tap on the terminal.
+  if (program.asks === 'text' && isTouchDevice() && !params.has('stdin')) showMessage('Tap the terminal to type your answers.');
+}
+
+// The tape's line of the bar is in place from the first paint too, with
+// the buttons it will have: its slider and time are filled in later within
+// boxes of their own size, and Watch it keeps an unseen place until the
+// store says whether there is a session to watch.
+function placeTape(program, params, keeps) {
+  const watched = program.rewinds && watching(params);
+  byId('tape').hidden = !(keeps || watched);
+  for (const id of ['tape-play', 'tape-speed', 'tape-take']) byId(id).hidden = !watched;
+  byId('share').hidden = !(keeps || watched);
+  const kept = byId('tape-watch-kept');
+  kept.hidden = !keeps;
+  kept.classList.toggle('withdrawn', keeps);
+}
+
 function showControls(player, program, options) {
   byId('controls').hidden = false;
   byId('restart').addEventListener('click', () => (options.keepsSession ? player.leaveFor(null) : location.reload()));
@@ -749,10 +838,13 @@ function showControls(player, program, options) {
     player.view.toggleFullscreen();
     player.focusScreen();
   });
+  // What the address told is made good by what the page has gathered.
+  byId('rewind').hidden = !options.keepsSession;
+  byId('resume').hidden = !options.keepsSession;
   if (options.keepsSession) showSessionControls(player, program, options);
   const record = byId('record');
-  if (!program.graphical || options.script !== undefined) return;
-  record.hidden = false;
+  record.hidden = !program.graphical || options.script !== undefined;
+  if (record.hidden) return;
   if (options.record) {
     record.textContent = 'Stop and keep the recording';
     record.addEventListener('click', () => player.stop());
@@ -772,16 +864,17 @@ function showSessionControls(player, program, options) {
   rewind.addEventListener('click', () => {
     if (!player.graphicsOpen) return;
     player.pressKey(REWIND.keyName);
-    player.canvas.focus();
+    player.canvas.focus({ preventScroll: true });
   });
   if (options.saved !== null) {
     const resume = byId('resume');
-    resume.hidden = false;
+    resume.classList.remove('withdrawn');
     resume.addEventListener('click', () => player.leaveFor(options.saved));
   }
-  if (options.dropped)
-    showMessage(`The kept session of ${program.name} no longer plays as it was played (the site has changed since), `
-      + 'so it was dropped, and the program starts afresh.', true);
+  if (options.anotherTab)
+    showMessage(`${program.name} is open in another tab, which keeps its session for Resume; this tab's is not kept.`);
+  else if (options.dropped)
+    showMessage(`The kept session of ${program.name} ${options.dropped}, so it was dropped, and the program starts afresh.`, true);
   else if (options.sessionProblem)
     showMessage('Sessions cannot be kept for Resume: ' + options.sessionProblem);
 }
@@ -809,12 +902,14 @@ function setHelpLine(program, help) {
 }
 
 // A gamepad gives its keys as the page's own buttons do, and its pointer and
-// clicks as the mouse does; with one plugged in, the help says what it gives.
+// clicks as the mouse does; with one plugged in, before the page started or
+// since, the help says what it gives.
 function attachPads(player, program) {
   const table = parsePadTable(byId('gamepad').textContent.trim());
   const help = padHelp(table, program);
   if (!help) return;
   window.addEventListener('gamepadconnected', () => setHelpLine(program, help));
+  if (connectedPads().length > 0) setHelpLine(program, help);
   const onScreen = (push) => (...args) => {
     if (player.graphicsOpen) push(...args);
   };
@@ -844,6 +939,13 @@ export async function play(program, params) {
   document.body.classList.add('playing');
   byId('player').hidden = false;
   showHelp(program);
+  placeControls(program, params);
+  // The keys on a touch screen are in place from the first paint too; pressed
+  // before the program has started, they do nothing.
+  let player = null;
+  // A watched session takes no keys: the timeline and its buttons work it.
+  if (program.keys.length && isTouchDevice() && !watching(params))
+    showTouchKeys(program.keys, (name) => player && player.pressKey(name), byId('keys-left'), byId('keys-right'));
   let options;
   let terminal = null;
   const driveC = new DriveC(FILES.driveC);
@@ -855,20 +957,15 @@ export async function play(program, params) {
     failBeforeStart(program, error.message);
     return;
   }
-  const player = new Player(program, options, terminal, driveC);
+  player = new Player(program, options, terminal, driveC);
   window.dosdeckPage = player;
   showControls(player, program, options);
   reportFaults(player);
   if (options.keepsSession) player.keepSession();
-  // A watched session takes no keys: the timeline and its buttons work it.
-  if (program.keys.length && isTouchDevice() && !options.watch)
-    showTouchKeys(program.keys, (name) => player.pressKey(name), byId('keys-left'), byId('keys-right'));
   attachPads(player, program);
   if (program.asks === 'file' && options.stdin === undefined) offerFilePicking(player);
   if (terminal) terminal.focus();
   if (program.asks === 'text' && isTouchDevice() && options.stdin === undefined) {
-    // The phone's own keyboard comes up only for a tap on the terminal.
-    showMessage('Tap the terminal to type your answers.');
     terminal.terminal.onData(() => {
       if (!player.done) byId('message').hidden = true;
     });

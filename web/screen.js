@@ -32,7 +32,9 @@ export class ScreenView {
     const ratio = window.devicePixelRatio || 1;
     const space = this.area.getBoundingClientRect();
     const size = fitScreen(this.area.clientWidth, this.area.clientHeight, ratio);
-    const at = centreOnDevicePixels(space, size, ratio);
+    // Placed from the area's own corner: the browser draws a scrolling area
+    // from a whole device pixel, however the bar above it falls.
+    const at = centreOnDevicePixels({ left: 0, top: 0, width: space.width, height: space.height }, size, ratio);
     Object.assign(this.canvas.style, {
       width: size.width + 'px', height: size.height + 'px', left: at.left + 'px', top: at.top + 'px',
     });

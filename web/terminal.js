@@ -7,7 +7,8 @@ import { PALETTE } from './shared.js';
 const COLUMNS = 80;
 const ROWS = 25;
 const MEASURED_FONT_SIZE = 16;
-const SMALLEST_FONT = 7;
+// Small enough for the 80 columns to fit a phone 320 px wide.
+const SMALLEST_FONT = 5;
 const LARGEST_FONT = 32;
 
 // The terminal's names of the text screen's colours, in the screen's order.

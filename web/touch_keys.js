@@ -7,18 +7,41 @@
 const REPEAT_DELAY_MS = 660;
 const REPEAT_INTERVAL_MS = 40;
 
-const ARROWS = { Up: '▲', Left: '◀', Right: '▶', Down: '▼' };
+// The arrows' signs, a triangle pointing up turned by so many degrees.
+const ARROWS = { Up: 0, Left: 270, Right: 90, Down: 180 };
+const SVG = 'http://www.w3.org/2000/svg';
 
 export function isTouchDevice() {
   return navigator.maxTouchPoints > 0 || window.matchMedia('(any-pointer: coarse)').matches;
+}
+
+function arrowSign(degrees) {
+  const sign = document.createElementNS(SVG, 'svg');
+  sign.setAttribute('viewBox', '0 0 10 10');
+  sign.setAttribute('aria-hidden', 'true');
+  sign.setAttribute('class', 'sign');
+  const triangle = document.createElementNS(SVG, 'path');
+  triangle.setAttribute('d', 'M5 1.5 L9 8.5 L1 8.5 Z');
+  triangle.setAttribute('fill', 'currentColor');
+  triangle.setAttribute('transform', `rotate(${degrees} 5 5)`);
+  sign.append(triangle);
+  return sign;
 }
 
 function keyButton(name, press) {
   const button = document.createElement('button');
   button.type = 'button';
   button.className = 'key key-' + name.toLowerCase();
-  button.textContent = ARROWS[name] || name;
-  if (ARROWS[name]) button.setAttribute('aria-label', name);
+  if (name in ARROWS) {
+    // Named by text of its own rather than a label over the sign, so that
+    // what is heard is all there is to read.
+    const words = document.createElement('span');
+    words.className = 'name';
+    words.textContent = name;
+    button.append(arrowSign(ARROWS[name]), words);
+  } else {
+    button.textContent = name;
+  }
   let delay = null;
   let repeat = null;
   const release = () => {
@@ -48,8 +71,8 @@ function keyButton(name, press) {
 
 // press(name) gives the key to the program.
 export function showTouchKeys(names, press, left, right) {
-  const arrows = names.filter((name) => ARROWS[name]);
-  const others = names.filter((name) => !ARROWS[name]);
+  const arrows = names.filter((name) => name in ARROWS);
+  const others = names.filter((name) => !(name in ARROWS));
   if (arrows.length) {
     left.classList.add('cross');
     for (const name of ['Up', 'Left', 'Right', 'Down']) {

@@ -260,6 +260,7 @@ export class TapeDeck {
     if (options.saved === null || options.saved === undefined) return;
     const watch = byId('tape-watch-kept');
     watch.hidden = false;
+    watch.classList.remove('withdrawn');
     watch.addEventListener('click', () => {
       try {
         const found = provenPart(options.saved, this.program.name);

@@ -93,13 +93,24 @@ describe('a gamepad', () => {
     });
   });
 
+  const SERPENT_PAD_HELP = 'serpent — Gamepad — the d-pad or the left stick: the arrows; the lower face button: Space; '
+    + 'the right face button: Esc; the left face button: Space; Start: p; Back: Esc';
+
   test('is named in the help once it is plugged in', async () => {
     await site.withPage(async (page) => {
-      await openWithPad(page, 'serpent');
+      await page.goto(`${site.origin}/index.html?program=serpent`);
+      await waitForFirstFrame(page);
+      assert.match(await page.locator('#now-playing').textContent(), /^serpent — (?!Gamepad)/, 'no pad yet');
+      await page.evaluate(scriptedPad);
       await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
-      assert.equal(await page.locator('#now-playing').textContent(), 'serpent — Gamepad — the d-pad or the left stick: '
-        + 'the arrows; the lower face button: Space; the right face button: Esc; the left face button: Space; '
-        + 'Start: p; Back: Esc');
+      assert.equal(await page.locator('#now-playing').textContent(), SERPENT_PAD_HELP);
+    });
+  });
+
+  test('plugged in before the page started, is named in the help from the start', async () => {
+    await site.withPage(async (page) => {
+      await openWithPad(page, 'serpent');
+      assert.equal(await page.locator('#now-playing').textContent(), SERPENT_PAD_HELP);
     });
   });
 });

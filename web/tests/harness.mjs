@@ -4,6 +4,7 @@
 // the tests that open one: the others run where web/build has not been.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -234,4 +235,32 @@ export async function recordingOf(page) {
 // Control sequences are the terminal's business; the text is what counts.
 export function withoutControlSequences(text) {
   return text.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '');
+}
+
+export const DRIVE_C = '/drive_c';
+
+// How the session ended on the page, run in it with the folder of drive C::
+// what the kept end says, as the page has it, and what the program said on
+// standard error.
+export function sessionEnd(driveC) {
+  const player = window.dosdeckPage;
+  const { FS } = player.module;
+  const files = {};
+  const walk = (folder) => {
+    for (const name of FS.readdir(folder)) {
+      if (name === '.' || name === '..') continue;
+      const file = folder + '/' + name;
+      if (FS.isDir(FS.stat(file).mode)) walk(file);
+      else files[file.slice(driveC.length + 1)] = Array.from(FS.readFile(file));
+    }
+  };
+  walk(driveC);
+  return { status: player.status, hash: player.hash, out: document.getElementById('stdout').textContent,
+    files, errors: player.errors.join('\n'), title: document.title };
+}
+
+// Files by their SHA-256, so that a difference reads as a name, not as bytes.
+export function digests(files) {
+  return Object.fromEntries(Object.entries(files).sort()
+    .map(([name, bytes]) => [name, crypto.createHash('sha256').update(Buffer.from(bytes)).digest('hex')]));
 }

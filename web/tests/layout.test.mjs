@@ -4,9 +4,14 @@
 // screen, a held one repeats, and on tilepair a tap clicks and a long press
 // right-clicks.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { PROGRAMS, openBrowser, waitForEnd, waitForFirstFrame, waitForOutput } from './harness.mjs';
+import { linkFragment } from '../share.js';
+import { readTape, thinChecks } from '../tape.js';
+
+import { PROGRAMS, corpus, openBrowser, waitForEnd, waitForFirstFrame, waitForOutput } from './harness.mjs';
 
 const PHONE_SIDEWAYS = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 const PHONE_UPRIGHT = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
@@ -109,7 +114,7 @@ describe('keys on the screen of a touch device', () => {
     test(`${program.name}: a button for each of its keys, named as the scripts name them`, async () => {
       await playing(PHONE_SIDEWAYS, 'program=' + program.name, async (page) => {
         await page.waitForSelector('#keys-right .key, #keys-left .key');
-        const names = await page.locator('.keys .key').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label') || b.textContent));
+        const names = await page.locator('.keys .key').evaluateAll((buttons) => buttons.map((b) => (b.querySelector('.name') ?? b).textContent));
         assert.deepEqual([...names].sort(), [...program.keys].sort());
         for (const name of program.keys) assert.ok(await page.getByRole('button', { name, exact: true }).isVisible(), name);
       });
@@ -166,4 +171,109 @@ describe('keys on the screen of a touch device', () => {
       assert.match(script, /^mouse 300 200$/m);
     });
   });
+});
+
+// What of the page a phone's user must see or reach: the bar's buttons, the
+// program's screen (or the terminal's text) and the keys on the screen, each
+// with its box, and the player's scroll room.
+function phoneParts() {
+  const boxOf = (element) => {
+    const box = element.getBoundingClientRect();
+    return { left: box.left, right: box.right, top: box.top, bottom: box.bottom };
+  };
+  const shown = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility === 'visible';
+  const parts = [...document.querySelectorAll('#bar button, #bar a, .keys .key')].filter(shown)
+    .map((element) => ({ name: element.id || element.textContent, ...boxOf(element) }));
+  const canvas = document.getElementById('canvas');
+  const text = document.querySelector('#terminal:not([hidden]) .xterm-screen');
+  if (shown(canvas)) parts.push({ name: 'the screen', ...boxOf(canvas) });
+  if (text) parts.push({ name: 'the terminal', ...boxOf(text) });
+  const player = document.getElementById('player').getBoundingClientRect();
+  return { parts, reach: Math.max(innerHeight, player.top + document.getElementById('player').scrollHeight) };
+}
+
+describe('nothing of the page is cut off or covered on a phone', () => {
+  const SIZES = [[320, 568], [360, 740], [390, 844], [430, 932], [568, 320], [844, 390]];
+  for (const [width, height] of SIZES) {
+    for (const help of ['shut', 'open']) {
+      for (const program of ['serpent', 'reverse4']) {
+        test(`${program} at ${width}x${height}, its help ${help}`, async () => {
+          const phone = { viewport: { width, height }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+          await playing(phone, 'program=' + program, async (page) => {
+            if (program === 'serpent') await waitForFirstFrame(page);
+            else await waitForOutput(page, '2178');
+            if (help === 'open') await page.click('#now-playing');
+            // The screen is fitted again by the frame after the bar grew.
+            await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+            const { parts, reach } = await page.evaluate(phoneParts);
+            assert.ok(parts.some((part) => part.name === (program === 'serpent' ? 'the screen' : 'the terminal')));
+            for (const part of parts) {
+              assert.ok(part.left >= 0 && part.right <= width, `${part.name} is cut off at the side: ${JSON.stringify(part)}`);
+              assert.ok(part.top >= 0 && part.bottom <= reach, `${part.name} is out of reach: ${JSON.stringify(part)}`);
+            }
+            for (const [i, one] of parts.entries()) {
+              for (const other of parts.slice(i + 1)) {
+                const overlap = one.left < other.right - 0.5 && other.left < one.right - 0.5
+                  && one.top < other.bottom - 0.5 && other.top < one.bottom - 0.5;
+                assert.ok(!overlap, `${one.name} and ${other.name} overlap: ${JSON.stringify([one, other])}`);
+              }
+            }
+          });
+        });
+      }
+    }
+  }
+});
+
+// Adds up the layout shifts of the page from its start; run before the
+// page's own code. All of them: the test gives no input before it reads
+// them, while the browser under automation marks shifts as come after input.
+function countLayoutShifts() {
+  window.layoutShifts = 0;
+  window.layoutShiftsOf = [];
+  const add = (entries) => {
+    for (const entry of entries) {
+      window.layoutShifts += entry.value;
+      window.layoutShiftsOf.push(...entry.sources.map((source) => source.node?.id || source.node?.nodeName));
+    }
+  };
+  const observer = new PerformanceObserver((list) => add(list.getEntries()));
+  observer.observe({ type: 'layout-shift', buffered: true });
+  // The shifts of the frames drawn so far, those not yet handed to the observer too.
+  window.layoutShiftSoFar = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+    add(observer.takeRecords());
+    resolve(window.layoutShifts);
+  })));
+}
+
+// A watched session has the tape's buttons for playing it in the bar.
+const shared = fs.readFileSync(path.join(corpus, 'blockfall', 'drops_to_the_top.txt'), 'utf8');
+const SHARED = 'program=blockfall' + await linkFragment(thinChecks(readTape(shared, 'blockfall')));
+
+describe('nothing moves once it is shown', () => {
+  const MOBILE = { viewport: { width: 412, height: 823 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true };
+  const pages = [['the index', ''], ['an unknown program', 'program=nosuch'],
+    ...PROGRAMS.map((program) => [program.name, 'program=' + program.name]), ['a shared session', SHARED]];
+  for (const [device, options] of [['a phone', MOBILE], ['a desktop', LAYOUTS[0][1]]]) {
+    for (const [what, query] of pages) {
+      test(`${what} on ${device}: layout shift at most 0.05`, async () => {
+        const context = await site.newContext(options);
+        try {
+          await context.addInitScript(countLayoutShifts);
+          const page = await context.newPage();
+          await page.goto(`${site.origin}/index.html?${query}`);
+          await page.waitForLoadState('load');
+          // Started: its first frame drawn, or its terminal shown.
+          if (query && query !== 'program=nosuch') {
+            await page.waitForFunction(() => window.dosdeckPage
+              && (window.dosdeckFirstFrameMs !== undefined || document.querySelector('#terminal:not([hidden]) .xterm-screen')));
+          }
+          const shift = await page.evaluate(() => window.layoutShiftSoFar());
+          assert.ok(shift <= 0.05, `shifted by ${shift.toFixed(3)}: ${await page.evaluate(() => window.layoutShiftsOf.join(' '))}`);
+        } finally {
+          await context.close();
+        }
+      });
+    }
+  }
 });

@@ -6,13 +6,12 @@
 //
 //   node --test web/tests/     after web/build
 import assert from 'node:assert/strict';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { DONE, PROGRAMS, corpus, corpusSessions, openBrowser, pageUrl, pickFile, waitForEnd,
+import { DONE, DRIVE_C, PROGRAMS, corpus, corpusSessions, digests, openBrowser, pageUrl, pickFile, sessionEnd, waitForEnd,
   withoutControlSequences } from './harness.mjs';
 
 // The sessions the page cannot play, and why: the one place they are listed.
@@ -22,7 +21,6 @@ const CANNOT_PLAY = {
 };
 const AT_ONCE = Math.min(6, os.availableParallelism());
 const SESSION_TIMEOUT_MS = 60000;
-const DRIVE_C = '/drive_c';
 
 let site;
 
@@ -45,27 +43,6 @@ function pictureToPick(session) {
   return !named.includes('\n') && fs.existsSync(picture) ? picture : null;
 }
 
-// How the session ended on the page: what the kept end says, as the page
-// has it, and what the program said on standard error.
-async function ending(page) {
-  return page.evaluate((driveC) => {
-    const player = window.dosdeckPage;
-    const { FS } = player.module;
-    const files = {};
-    const walk = (folder) => {
-      for (const name of FS.readdir(folder)) {
-        if (name === '.' || name === '..') continue;
-        const file = folder + '/' + name;
-        if (FS.isDir(FS.stat(file).mode)) walk(file);
-        else files[file.slice(driveC.length + 1)] = Array.from(FS.readFile(file));
-      }
-    };
-    walk(driveC);
-    return { status: player.status, hash: player.hash, out: document.getElementById('stdout').textContent,
-      files, errors: player.errors.join('\n'), title: document.title };
-  }, DRIVE_C);
-}
-
 async function playInPage(session, script = fs.readFileSync(session.script, 'utf8')) {
   const context = await site.newContext();
   try {
@@ -73,18 +50,17 @@ async function playInPage(session, script = fs.readFileSync(session.script, 'utf
     const picture = pictureToPick(session);
     const stdin = picture || !session.stdin ? null : fs.readFileSync(session.stdin, 'utf8');
     await page.goto(pageUrl(site.origin, session.program, { script, stdin }));
-    if (picture) await pickFile(page, picture);
+    if (picture) {
+      // A file picked before the program is there to read its name is not given to it.
+      await page.waitForFunction(() => window.dosdeckPage?.module && !document.getElementById('file-drop').hidden,
+        null, { timeout: SESSION_TIMEOUT_MS });
+      await page.setInputFiles('#file-pick', picture);
+    }
     await waitForEnd(page, SESSION_TIMEOUT_MS);
-    return await ending(page);
+    return await page.evaluate(sessionEnd, DRIVE_C);
   } finally {
     await context.close();
   }
-}
-
-// Files by their SHA-256, so that a difference reads as a name, not as bytes.
-function digests(files) {
-  return Object.fromEntries(Object.entries(files).sort()
-    .map(([name, bytes]) => [name, crypto.createHash('sha256').update(Buffer.from(bytes)).digest('hex')]));
 }
 
 describe('every session of the corpus ends in the page as it is kept', { concurrency: AT_ONCE }, () => {

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { PALETTE, REWIND } from '../shared.js';
-import { PROGRAMS, keepSession, openSite, recordingOf, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
+import { PROGRAMS, keepSession, openBrowser, openSite, recordingOf, runNative, waitForEnd, waitForFirstFrame } from './harness.mjs';
 
 let site;
 
@@ -234,6 +234,60 @@ describe('Resume', () => {
   });
 });
 
+describe('a kept session that cannot be played', () => {
+  // What the store may hold for a program that is no session: kept by an
+  // older page, another program on the same site, or a hand in the console.
+  const UNPLAYABLE = [
+    { what: 'a number', value: 42, offered: false },
+    { what: 'an object', value: { a: 1 }, offered: false },
+    { what: 'text that is no session', value: 'this is no session\n', offered: true },
+    { what: 'a line the script reader refuses', value: 'key NoSuchKey\nlive\n', offered: true },
+  ];
+  for (const { what, value, offered } of UNPLAYABLE) {
+    test(`${what} is dropped with a message and never offered again`, async () => {
+      await withPage(async (page) => {
+        await page.goto(site.origin + '/index.html?program=serpent');
+        await waitForFirstFrame(page);
+        await keepSession(page, 'serpent', value);
+        await page.reload();
+        await waitForFirstFrame(page);
+        if (offered) {
+          assert.ok(await page.isVisible('#resume'), 'text is offered until it is tried');
+          await page.click('#resume');
+        }
+        await untilShown(page, /^The kept session of serpent cannot be read as a session, so it was dropped/);
+        await waitForFirstFrame(page);
+        assert.equal(await page.title(), 'serpent — dosdeck', 'playing afresh');
+        assert.equal(await page.isVisible('#resume'), false);
+        // Gone from the store: what Resume offers next is the new game, if anything.
+        const now = await kept(page, 'serpent');
+        assert.ok(now === null || now.startsWith('# dosdeck session recording\n'), JSON.stringify(now));
+      });
+    });
+  }
+});
+
+describe('a store that is full', () => {
+  test('says that Resume cannot be kept, and the game plays on', async () => {
+    // A profile with nothing kept yet, whose store has room for nothing from the start.
+    const fresh = await openBrowser();
+    const context = await fresh.newContext();
+    try {
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Storage.overrideQuotaForOrigin', { origin: fresh.origin, quotaSize: 1 });
+      await page.goto(fresh.origin + '/index.html?program=serpent');
+      await waitForFirstFrame(page);
+      await page.keyboard.press('ArrowDown');
+      await untilShown(page, /^Resume cannot be kept for this session of serpent: the browser's storage for this site is full\.$/);
+      assert.equal(await page.title(), 'serpent — dosdeck', 'still playing');
+    } finally {
+      await context.close();
+      await fresh.close();
+    }
+  });
+});
+
 // The canvas by the SHA-256 of its colour numbers, as DOSDECK_SNAPSHOT_HASH
 // gives a native screen: each pixel's colour found in the VGA palette.
 const PALETTE_RGB = PALETTE.map((colour) => [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16)));
@@ -436,6 +490,30 @@ describe('Rewind', () => {
         `five seconds before the F9 (at ${pressedAt}, ${pressedAt - liveAt} ms after the Resume): ${target}`);
       await forProgramMs(page, 50);
       assert.equal(await colourHash(page), nativeHash(sessionUpTo(session, target)), 'the screen of the first pause');
+    });
+  });
+});
+
+describe('two tabs of one program', () => {
+  test("the second neither offers nor overwrites the first one's session, and says so", async () => {
+    await withPage(async (first) => {
+      await playAndPause(first);
+      const script = await kept(first, 'serpent');
+      assert.match(script, /^key p$/m);
+      const second = await site.context.newPage();
+      await second.goto(site.origin + '/index.html?program=serpent');
+      await waitForFirstFrame(second);
+      await untilShown(second, /^serpent is open in another tab, which keeps its session for Resume; this tab's is not kept\.$/);
+      assert.equal(await second.isVisible('#resume'), false);
+      await second.keyboard.press('ArrowUp');
+      await second.keyboard.press('p');
+      await second.close({ runBeforeUnload: true });  // a tab that goes keeps its session at once, when it keeps one
+      assert.equal(await kept(first, 'serpent'), script, "the first tab's session is still the one kept");
+      await first.bringToFront();
+      await first.focus('#canvas');
+      await first.keyboard.press('p');
+      assert.equal(await endGame(first), 'serpent — ended');
+      assert.equal(await kept(first, 'serpent'), null);
     });
   });
 });

@@ -15,6 +15,10 @@ const SCALES = [
   [2, { viewport: { width: 1440, height: 900 } }],
   [3, { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true }],
   [3, { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true }],
+  // Narrow phones at scales whose device pixels fall between the layout's lines:
+  // where the screen fits the width, and where it is wider and scrolls.
+  ...[[1.75, 390, 844], [1.5, 430, 932], [1.75, 844, 390], [1.5, 390, 844], [1.25, 390, 844]]
+    .map(([scale, width, height]) => [scale, { viewport: { width, height }, hasTouch: true, isMobile: true }]),
 ];
 
 let site;
