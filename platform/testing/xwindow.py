@@ -274,8 +274,9 @@ def window_of_process(display_name, env, process, name, timeout=60):
         while True:
             found = subprocess.run(["xdotool", "search", "--all", "--pid", str(process.pid), "--name", f"^{name}$"],
                                    env=env, capture_output=True, text=True).stdout.split()
-            if found and _viewable(x, int(found[0])):
-                return int(found[0])
+            viewable = [int(window) for window in found if _viewable(x, int(window))]
+            if viewable:
+                return viewable[0]
             if process.poll() is not None:
                 errors = process.stderr.read() if process.stderr else ""
                 raise AssertionError(f"{name} ended with status {process.returncode} before its window appeared: {errors}")
