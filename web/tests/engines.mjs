@@ -189,6 +189,18 @@ async function newSession(Builder, port) {
 
 const onPath = (program) => spawnSync('sh', ['-c', `command -v ${program}`]).status === 0;
 
+// Firefox sometimes answers the first tab of a new context with "BrowsingContext
+// does no longer exist" while another context of the browser is closing: the
+// tab was never the page's, so asking once more is no retry of a check.
+async function newFirefoxPage(context) {
+  try {
+    return await context.newPage();
+  } catch (error) {
+    if (!/BrowsingContext does no longer exist/.test(error.message)) throw error;
+    return context.newPage();
+  }
+}
+
 export const ENGINES = [
   {
     name: 'chromium',
@@ -218,7 +230,7 @@ export const ENGINES = [
       return {
         async newTab({ viewport } = {}) {
           const context = await browser.createBrowserContext();
-          const page = await context.newPage();
+          const page = await newFirefoxPage(context);
           await page.setViewport(viewport ?? { width: 1400, height: 1100 });
           return new PuppeteerTab(context, page);
         },

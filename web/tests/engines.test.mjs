@@ -13,8 +13,7 @@ import { serveSite } from '../serve.mjs';
 import { linkFragment } from '../share.js';
 import { readTape, thinChecks } from '../tape.js';
 import { ENGINES } from './engines.mjs';
-import { DRIVE_C, PROGRAMS, corpusSessions, digests, pageUrl, sessionEnd, site as siteDir,
-  withoutControlSequences } from './harness.mjs';
+import { DRIVE_C, PROGRAMS, assertEndedAsKept, corpusSessions, pageUrl, sessionEnd, site as siteDir } from './harness.mjs';
 
 const ENDED = '^(done [0-9a-f]{64}|\\S+ — (ended|stopped|failed).*)$';
 const firstFrame = () => window.dosdeckFirstFrameMs !== undefined;
@@ -118,12 +117,7 @@ function checksIn(engine) {
           await tab.goto(pageUrl(origin, session.program, { script: fs.readFileSync(session.script, 'utf8'), stdin }));
           await tab.waitFor(hasEnded, ENDED, 60000);
           const got = await tab.evaluate(sessionEnd, DRIVE_C);
-          assert.deepEqual(
-            { status: got.status, screen: session.screen && got.hash, out: withoutControlSequences(got.out),
-              files: digests(got.files) },
-            { status: session.status, screen: session.screen, out: session.out.toString('utf8'),
-              files: digests(session.files) },
-            `${session.id} ended as "${got.title}"; standard error:\n${got.errors}`);
+          assertEndedAsKept(session, got);
         }));
       }
     });

@@ -264,3 +264,14 @@ export function digests(files) {
   return Object.fromEntries(Object.entries(files).sort()
     .map(([name, bytes]) => [name, crypto.createHash('sha256').update(Buffer.from(bytes)).digest('hex')]));
 }
+
+// Fails unless the page ended the session as the corpus keeps it: its
+// status, final screen, standard output and the files it wrote on drive C:.
+export function assertEndedAsKept(session, got) {
+  assert.deepEqual(
+    { status: got.status, screen: session.screen && got.hash, out: withoutControlSequences(got.out),
+      files: digests(got.files) },
+    { status: session.status, screen: session.screen, out: session.out.toString('utf8'),
+      files: digests(session.files) },
+    `${session.id} ended as "${got.title}"; standard error:\n${got.errors}`);
+}

@@ -11,8 +11,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { DONE, DRIVE_C, PROGRAMS, corpus, corpusSessions, digests, openBrowser, pageUrl, pickFile, sessionEnd, waitForEnd,
-  withoutControlSequences } from './harness.mjs';
+import { DONE, DRIVE_C, PROGRAMS, assertEndedAsKept, corpus, corpusSessions, openBrowser, pageUrl, pickFile, sessionEnd,
+  waitForEnd } from './harness.mjs';
 
 // The sessions the page cannot play, and why: the one place they are listed.
 const CANNOT_PLAY = {
@@ -68,12 +68,7 @@ describe('every session of the corpus ends in the page as it is kept', { concurr
     test(session.id, { skip: CANNOT_PLAY[session.id] }, async () => {
       const got = await playInPage(session);
       // The page's terminal gets the control sequences a terminal is sent; the text is the program's.
-      assert.deepEqual(
-        { status: got.status, screen: session.screen && got.hash, out: withoutControlSequences(got.out),
-          files: digests(got.files) },
-        { status: session.status, screen: session.screen, out: session.out.toString('utf8'),
-          files: digests(session.files) },
-        `${session.id} ended as "${got.title}"; standard error:\n${got.errors}`);
+      assertEndedAsKept(session, got);
     });
   }
 });
