@@ -29,6 +29,7 @@ turn, round after round, so that the machine's load falls on all alike.
     tools/bench_pace.py [--seconds S] [--rounds R] [--games serpent,blockfall] BIN_DIR...
 """
 import argparse
+import contextlib
 import os
 import statistics
 import subprocess
@@ -164,23 +165,30 @@ def pace_of_rows(rows):
     return first, statistics.median(later) if later else float("nan"), len(rows)
 
 
-def rows_round(bin_dir, env, folder, seconds):
-    errors = open(os.path.join(folder, "blockfall.errors"), "w+")
-    process = subprocess.Popen([os.path.join(bin_dir, "blockfall")], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=errors, env=env)
+@contextlib.contextmanager
+def playing(bin_dir, name, env, folder):
+    """The game running in its window, ended and its standard error shown once
+    the round is over; the round fails if it ended by itself."""
+    errors = open(os.path.join(folder, f"{name}.errors"), "w+")
+    process = subprocess.Popen([os.path.join(bin_dir, name)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=errors, env=env)
     try:
-        window = find_window(env, "blockfall", process)
-        time.sleep(0.5)
-        xdotool(env, "key", "--window", str(window), "p")
-        rows = watch_rows(env["DISPLAY"], window, seconds)
+        yield find_window(env, name, process)
         if process.poll() is not None:
-            raise AssertionError(f"blockfall ended during play (status {process.returncode})")
+            raise AssertionError(f"{name} ended during play (status {process.returncode})")
     finally:
         process.kill()
         process.wait()
         errors.seek(0)
         sys.stderr.write(errors.read())
         errors.close()
+
+
+def rows_round(bin_dir, env, folder, seconds):
+    with playing(bin_dir, "blockfall", env, folder) as window:
+        time.sleep(0.5)
+        xdotool(env, "key", "--window", str(window), "p")
+        rows = watch_rows(env["DISPLAY"], window, seconds)
     if len(rows) < 3:
         raise AssertionError(f"blockfall: {len(rows)} rows seen on the screen")
     return pace_of_rows(rows)
@@ -190,24 +198,12 @@ def one_round(bin_dir, name, env, folder, seconds):
     if name == "blockfall":
         return rows_round(bin_dir, env, folder, seconds)
     recording = os.path.join(folder, f"{name}.txt")
-    settings = dict(env, DOSDECK_RECORD=recording)
-    errors = open(os.path.join(folder, f"{name}.errors"), "w+")
-    process = subprocess.Popen([os.path.join(bin_dir, name)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=errors, env=settings)
-    try:
-        window = find_window(env, name, process)
+    # The recording has each event on file as it is written, so the kill at
+    # the end loses none.
+    with playing(bin_dir, name, dict(env, DOSDECK_RECORD=recording), folder) as window:
         keys = Keys(env, window)
         play_serpent(keys, seconds)
         time.sleep(0.3)
-        if process.poll() is not None:
-            raise AssertionError(f"{name} ended during play (status {process.returncode})")
-    finally:
-        # The recording has each event on file as it is written.
-        process.kill()
-        process.wait()
-        errors.seek(0)
-        sys.stderr.write(errors.read())
-        errors.close()
     program = key_times(recording)
     wall = keys.sent
     if len(program) != len(wall):
